@@ -1,0 +1,20 @@
+# The two commands of the README: `make run` and `make test`.
+.PHONY: run test build deps
+
+deps:
+	@./scripts/install-deps.sh
+
+build: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+
+run: build
+	./build/release/holquest
+
+test: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	ctest --preset release
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan
+	ctest --preset asan

@@ -1,0 +1,46 @@
+#include "console/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace holventa {
+namespace {
+
+std::tm Now() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local;
+}
+
+}  // namespace
+
+ClockDate SystemClock::date() {
+  const std::tm now = Now();
+  return ClockDate{now.tm_mon + 1, now.tm_mday, now.tm_year + 1900};
+}
+
+ClockTime SystemClock::time() {
+  const std::tm now = Now();
+  // A leap second reads as 59, so the seconds always fit 0 to 59.
+  return ClockTime{now.tm_hour, now.tm_min, now.tm_sec > 59 ? 59 : now.tm_sec};
+}
+
+void SystemClock::wait(double seconds) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void ScriptedClock::setSeconds(std::initializer_list<int> readings) {
+  times_.clear();
+  for (int s : readings) times_.push_back(ClockTime{12, 0, s});
+}
+
+ClockTime ScriptedClock::time() {
+  ++readings_;
+  const ClockTime t = times_.front();
+  if (times_.size() > 1) times_.pop_front();
+  return t;
+}
+
+}  // namespace holventa

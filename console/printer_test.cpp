@@ -1,0 +1,51 @@
+#include "console/printer.h"
+
+#include <gtest/gtest.h>
+
+namespace holventa {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(Printer, ALineOf80IsFollowedByAnEmptyLine) {
+  FakePrinterSink sink;
+  Printer p(sink);
+  p.line(std::string(80, 'x'));
+  p.line(std::string(79, 'y'));
+  p.text(std::string(85, 'z'));
+  p.line();
+  EXPECT_EQ(sink.lines(), (Lines{std::string(80, 'x'), "", std::string(79, 'y'),
+                                 std::string(80, 'z'), "zzzzz"}));
+}
+
+TEST(Printer, TabWritesBlanksAndEndsTheLineWhenPastItsColumn) {
+  FakePrinterSink sink;
+  Printer p(sink);
+  p.tab(4);
+  p.number(3);
+  p.line("habits");
+  p.text("0123456789");
+  p.tab(5);
+  p.line("x");
+  p.text("abcd");
+  p.tab(5);  // at column 5 already
+  p.line("e");
+  EXPECT_EQ(sink.lines(), (Lines{"    3 habits", "0123456789", "    x", "abcde"}));
+}
+
+TEST(Printer, FakeSinkFailsOnCue) {
+  FakePrinterSink sink;
+  Printer p(sink);
+  sink.failAtLine(2);
+  p.line("one");
+  EXPECT_THROW(p.line("two"), PrinterFault);
+  p.line("three");
+  EXPECT_EQ(sink.lines(), (Lines{"one", "three"}));
+  sink.failAlways();
+  EXPECT_THROW(p.line("four"), PrinterFault);
+  EXPECT_THROW(p.line("five"), PrinterFault);
+  EXPECT_EQ(sink.failures(), 3);
+}
+
+}  // namespace
+}  // namespace holventa

@@ -1,0 +1,106 @@
+#include "console/screen.h"
+
+#include <cassert>
+
+namespace holventa {
+
+Screen::Screen() = default;
+
+const Cell& Screen::cell(int row, int col) const {
+  assert(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
+  return cells_[row - 1][col - 1];
+}
+
+void Screen::setColour(int fg, int bg) {
+  assert(fg >= 0 && fg <= 31);
+  fg_ = static_cast<std::uint8_t>(fg);
+  bg_ = static_cast<std::uint8_t>(bg & 7);
+}
+
+void Screen::setWindow(int top, int bottom) {
+  assert(top >= 1 && top <= bottom && bottom <= kRows);
+  top_ = top;
+  bottom_ = bottom;
+  windowSet_ = true;
+  setCursor(top_, 1, false);
+}
+
+void Screen::clear() {
+  const int first = windowSet_ ? top_ : 1;
+  const int last = windowSet_ ? bottom_ : kRows;
+  for (int r = first; r <= last; ++r) cells_[r - 1].fill(blank());
+  setCursor(windowSet_ ? top_ : 1, 1, false);
+}
+
+void Screen::put(std::uint8_t ch) {
+  if (pending_) newLine();
+  cells_[row_ - 1][col_ - 1] = Cell{ch, fg_, bg_};
+  if (col_ == kCols) {
+    pending_ = true;
+  } else {
+    ++col_;
+  }
+}
+
+void Screen::newLine() {
+  pending_ = false;
+  col_ = 1;
+  if (row_ == bottom_) {
+    scrollWindow();
+  } else if (row_ < kRows) {
+    ++row_;
+  }
+}
+
+void Screen::scrollWindow() {
+  for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
+  cells_[bottom_ - 1].fill(blank());
+  ++scrolls_;
+}
+
+void Screen::locate(int row, int col) {
+  // A locate outside the window is a slip in the calling screen, not something to clip.
+  assert(((row >= top_ && row <= bottom_) || row == kRows) && col >= 1 && col <= kCols);
+  setCursor(row, col, false);
+}
+
+void Screen::tab(int col) {
+  assert(col >= 1 && col <= kCols);
+  if (pending_ || col_ > col) newLine();
+  col_ = col;
+}
+
+void Screen::setCursor(int row, int col, bool pendingWrap) {
+  assert(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
+  row_ = row;
+  col_ = col;
+  pending_ = pendingWrap;
+}
+
+void Screen::poke(int row, int col, std::uint8_t ch) {
+  assert(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
+  cells_[row - 1][col - 1] = Cell{ch, fg_, bg_};
+}
+
+std::string Screen::rowText(int row) const {
+  std::string out;
+  for (const Cell& c : cells_[row - 1]) out.push_back(static_cast<char>(c.ch));
+  return out;
+}
+
+std::string Screen::rowStyle(int row) const {
+  std::string out;
+  const auto& cells = cells_[row - 1];
+  int start = 0;
+  for (int c = 1; c <= kCols; ++c) {
+    if (c == kCols || cells[c].fg != cells[start].fg || cells[c].bg != cells[start].bg) {
+      if (!out.empty()) out += ' ';
+      out += std::to_string(cells[start].fg) + "/" + std::to_string(cells[start].bg) + " x" +
+             std::to_string(c - start);
+      start = c;
+    }
+  }
+  return out;
+}
+
+}  // namespace holventa

@@ -1,0 +1,73 @@
+// The 80x25 text screen as the programs see it: cells of code page 437 characters with a colour
+// pair, the cursor, the current colours and the scrolling window. This is the truth; the terminal
+// renderer only copies it onto the real terminal. Nothing here knows about terminals.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace holventa {
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fg = 7;  // 0-15 text colours, 16-31 the same colours blinking
+  std::uint8_t bg = 0;  // 0-7
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kCols = 80;
+
+  Screen();
+
+  const Cell& cell(int row, int col) const;  // rows and columns from 1
+  int cursorRow() const { return row_; }
+  int cursorCol() const { return col_; }
+  // Set after a character was written in column 80: the next character or line end settles it.
+  bool pendingWrap() const { return pending_; }
+  int foreground() const { return fg_; }
+  int background() const { return bg_; }
+  int windowTop() const { return top_; }
+  int windowBottom() const { return bottom_; }
+  // Counts window scrolls, so that a writer can follow text that moved up.
+  long scrollCount() const { return scrolls_; }
+
+  // Only the three low bits of the background count: 9 is blue, 11 cyan.
+  void setColour(int fg, int bg);
+  // Rows top to bottom scroll; the cursor goes to the top row, column 1.
+  void setWindow(int top, int bottom);
+  // Blanks the window in the current colours; before any window was set, the whole screen.
+  void clear();
+  void put(std::uint8_t ch);
+  void newLine();
+  // Row inside the window, or 25.
+  void locate(int row, int col);
+  // Column n of the current row; past it, a new line first. Writes nothing.
+  void tab(int col);
+  // Places the cursor as a writer left it, pending wrap included (the line editor's redraw).
+  void setCursor(int row, int col, bool pendingWrap);
+  // Writes one cell in the current colours without moving the cursor.
+  void poke(int row, int col, std::uint8_t ch);
+
+  // 80 characters, trailing blanks kept.
+  std::string rowText(int row) const;
+  // Runs of equal colours, as "3/9 x80" or "15/0 x29" joined by blanks.
+  std::string rowStyle(int row) const;
+
+ private:
+  void scrollWindow();
+  Cell blank() const { return Cell{' ', fg_, bg_}; }
+
+  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  int row_ = 1, col_ = 1;
+  bool pending_ = false;
+  std::uint8_t fg_ = 7, bg_ = 0;
+  int top_ = 1, bottom_ = 24;
+  bool windowSet_ = false;
+  long scrolls_ = 0;
+};
+
+}  // namespace holventa

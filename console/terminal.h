@@ -1,0 +1,48 @@
+// The real terminal, through ncursesw: draws the screen model before each blocking read (ncurses'
+// refresh sends only what changed), decodes keys, and restores the terminal on every way out with
+// the last screen left visible. The only code that links ncursesw.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "console/keyboard.h"
+
+namespace holventa {
+
+struct NotATerminal : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class Terminal : public Keyboard {
+ public:
+  Terminal();
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  Key nextKey(const Screen& screen) override;
+  void show(const Screen& screen) override;
+  void beep() override;
+  // Gives the terminal back with `last` visible on the normal screen and the cursor on the row
+  // below it. Safe to call more than once.
+  void restore(const Screen& last);
+
+ private:
+  struct State;
+  // Draws the model; false when the terminal is too small for it (a notice shows instead).
+  bool present(const Screen& screen);
+  std::unique_ptr<State> state_;
+};
+
+// Runs a program on the terminal: sets it up, runs `program` on a fresh screen and console with
+// the system clock, and restores the terminal however the program ends. Returns the exit status:
+// 0 after the closing screen or the program's end, 130 for CONTROL + BREAK, 129 for a hang-up or
+// the end of the input, 143 for a termination signal, 1 when standard input or output is not a
+// terminal or an error stopped the program.
+int RunOnTerminal(const char* name, const std::function<void(Console&)>& program);
+
+}  // namespace holventa

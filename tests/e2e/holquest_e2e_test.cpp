@@ -1,0 +1,75 @@
+// holquest on a real (emulated) terminal: what the model holds is what the user sees.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/pty_session.h"
+
+namespace holventa::e2e {
+namespace {
+
+class HolquestTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holquest-e2e-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+constexpr CellLook kCyanOnBlue{6, 4, false, false};
+
+TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name")) << s.screenText();
+  EXPECT_EQ(s.row(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
+  std::string blocks;
+  for (int i = 0; i < 80; ++i) blocks += "\u2588";
+  EXPECT_EQ(s.row(4), blocks);
+  EXPECT_EQ(s.row(22).substr(6, 67),
+            "If the computer refuses an answer, it means your answer is invalid.");
+  EXPECT_EQ(s.row(23).substr(16, 46), "Answer correctly and as precisely as possible.");
+  EXPECT_EQ(s.row(10), std::string("Enter your complete name") + std::string(17, ' ') + "? " +
+                           std::string(37, ' '));
+  for (int r : {1, 4, 5, 10, 22, 24}) {
+    for (int c : {1, 40, 80}) EXPECT_EQ(s.look(r, c), kCyanOnBlue) << r << "," << c;
+  }
+  EXPECT_EQ(s.cursorRow(), 10);
+  EXPECT_EQ(s.cursorCol(), 44);
+}
+
+TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JOHN SMITH");
+  ASSERT_TRUE(s.waitFor("? JOHN SMITH"));
+  s.type("\r12 MAIN STREET\rMONTREAL\r");
+  ASSERT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+  s.type("QUEBEC\rH3C 3J7\rC\rN\r20000\r");
+  ASSERT_TRUE(s.waitFor("Enter your gender (M/F)")) << s.screenText();
+  s.type("m\r");
+  ASSERT_TRUE(s.waitFor("Incorrect answer !")) << s.screenText();
+  EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
+  EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
+  s.type("M\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_FALSE(s.altScreen());
+  EXPECT_TRUE(s.screenText().find("PROGRAM HOLVENTA version 1.0") != std::string::npos)
+      << s.screenText();
+}
+
+TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  EXPECT_FALSE(s.altScreen());
+  EXPECT_EQ(s.screenText().find("PROGRAM HOLVENTA"), std::string::npos);
+  EXPECT_NE(s.screenText().find("Enter your complete name"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace holventa::e2e

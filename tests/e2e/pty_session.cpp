@@ -1,0 +1,195 @@
+#include "tests/e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace holventa::e2e {
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+extern "C" void WriteBack(const char* s, size_t len, void* user) {
+  const int fd = *static_cast<int*>(user);
+  while (len > 0) {
+    const ssize_t n = write(fd, s, len);
+    if (n <= 0) return;
+    s += n;
+    len -= static_cast<size_t>(n);
+  }
+}
+
+extern "C" int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
+  if (prop == VTERM_PROP_ALTSCREEN) *static_cast<bool*>(user) = val->boolean;
+  return 1;
+}
+
+long NowMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols)
+    : rows_(rows), cols_(cols) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  child_ = forkpty(&master_, nullptr, nullptr, &ws);
+  if (child_ < 0) throw std::runtime_error("forkpty failed");
+  if (child_ == 0) {
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    if (chdir(workdir.c_str()) != 0) _exit(126);
+    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  vt_ = vterm_new(rows, cols);
+  vterm_set_utf8(vt_, 1);
+  vterm_output_set_callback(vt_, WriteBack, &master_);
+  screen_ = vterm_obtain_screen(vt_);
+  static VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = SetTermProp;
+  vterm_screen_set_callbacks(screen_, &callbacks, &alt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+}
+
+PtySession::~PtySession() {
+  if (!exited_ && child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+  if (vt_) vterm_free(vt_);
+}
+
+void PtySession::type(std::string_view bytes) {
+  WriteBack(bytes.data(), bytes.size(), &master_);
+}
+
+bool PtySession::pump(int timeoutMs) {
+  pollfd pfd{master_, POLLIN, 0};
+  if (poll(&pfd, 1, timeoutMs) <= 0) return false;
+  char buf[4096];
+  const ssize_t n = read(master_, buf, sizeof buf);
+  if (n <= 0) return false;
+  bytes_ += static_cast<size_t>(n);
+  vterm_input_write(vt_, buf, static_cast<size_t>(n));
+  vterm_screen_flush_damage(screen_);
+  return true;
+}
+
+bool PtySession::waitFor(std::string_view text, int timeoutMs) {
+  const long end = NowMs() + timeoutMs;
+  for (;;) {
+    if (screenText().find(text) != std::string::npos) return true;
+    const long left = end - NowMs();
+    if (left <= 0) return false;
+    pump(static_cast<int>(left < 50 ? left : 50));
+  }
+}
+
+void PtySession::drain(int ms) {
+  const long end = NowMs() + ms;
+  for (long left = ms; left > 0; left = end - NowMs()) pump(static_cast<int>(left));
+}
+
+int PtySession::waitForExit(int timeoutMs) {
+  const long end = NowMs() + timeoutMs;
+  while (!exited_) {
+    int st = 0;
+    if (waitpid(child_, &st, WNOHANG) == child_) {
+      exited_ = true;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      break;
+    }
+    if (NowMs() > end) return -1;
+    pump(20);
+  }
+  while (pump(50)) {
+  }
+  return status_;
+}
+
+void PtySession::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+std::string PtySession::row(int r) const {
+  std::string out;
+  for (int c = 0; c < cols_; ++c) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
+    if (cell.chars[0] == 0) {
+      out.push_back(' ');
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
+        AppendUtf8(out, cell.chars[i]);
+      }
+    }
+  }
+  return out;
+}
+
+std::string PtySession::screenText() const {
+  std::string out;
+  for (int r = 1; r <= rows_; ++r) out += row(r) + "\n";
+  return out;
+}
+
+CellLook PtySession::look(int r, int c) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+  CellLook look;
+  if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+    look.fg = cell.fg.indexed.idx;
+  }
+  if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
+    look.bg = cell.bg.indexed.idx;
+  }
+  look.bold = cell.attrs.bold;
+  look.blink = cell.attrs.blink;
+  return look;
+}
+
+int PtySession::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtySession::cursorCol() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+}  // namespace holventa::e2e

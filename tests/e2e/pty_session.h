@@ -1,0 +1,63 @@
+// A program of ours in a pseudo-terminal, its output read back by a real terminal emulator
+// (libvterm), so a test sees what a user's terminal would show: rows, colours, the cursor.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace holventa::e2e {
+
+struct CellLook {
+  int fg = -1;  // palette index, -1 for the terminal's default colour
+  int bg = -1;
+  bool bold = false;
+  bool blink = false;
+  bool operator==(const CellLook&) const = default;
+};
+
+class PtySession {
+ public:
+  // Starts `binary` in `workdir` on an emulated terminal of rows x cols (TERM=xterm-256color,
+  // a UTF-8 locale).
+  PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  void type(std::string_view bytes);
+  // Reads the program's output until the screen shows `text` somewhere; false after the timeout.
+  bool waitFor(std::string_view text, int timeoutMs = 10000);
+  // Reads whatever comes within `ms` milliseconds.
+  void drain(int ms);
+  // Waits for the program to end: its exit status, or -1 after the timeout.
+  int waitForExit(int timeoutMs = 10000);
+  void resize(int rows, int cols);
+
+  std::string row(int r) const;  // 1-based, UTF-8, trailing blanks kept
+  std::string screenText() const;
+  CellLook look(int r, int c) const;
+  int cursorRow() const;
+  int cursorCol() const;
+  size_t bytesRead() const { return bytes_; }
+  bool altScreen() const { return alt_; }
+
+ private:
+  bool pump(int timeoutMs);
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  bool exited_ = false;
+  int rows_, cols_;
+  size_t bytes_ = 0;
+  bool alt_ = false;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+};
+
+}  // namespace holventa::e2e
