@@ -15,7 +15,9 @@ constexpr std::uint8_t kFullBlock = 219;
 Console::Console(Screen& screen, Keyboard& keyboard, Clock& clock)
     : screen_(screen), keyboard_(keyboard), clock_(clock) {}
 
-void Console::clear() { screen_.clear(); }
+void Console::clear() {
+  screen_.clear();
+}
 
 void Console::line(std::string_view t) {
   text(t);
@@ -26,19 +28,29 @@ void Console::text(std::string_view t) {
   for (char c : t) screen_.put(static_cast<std::uint8_t>(c));
 }
 
-void Console::blankLine() { screen_.newLine(); }
+void Console::blankLine() {
+  screen_.newLine();
+}
 
-void Console::number(float x) { text(FormatNumber(x) + " "); }
+void Console::number(float x) {
+  text(FormatNumber(x) + " ");
+}
 
-void Console::tab(int column) { screen_.tab(column); }
+void Console::tab(int column) {
+  screen_.tab(column);
+}
 
-void Console::locate(int row, int column) { screen_.locate(row, column); }
+void Console::locate(int row, int column) {
+  screen_.locate(row, column);
+}
 
 void Console::colour(int foreground, int background) {
   screen_.setColour(foreground, background);
 }
 
-void Console::window(int top, int bottom) { screen_.setWindow(top, bottom); }
+void Console::window(int top, int bottom) {
+  screen_.setWindow(top, bottom);
+}
 
 std::string Console::ask(std::string_view prompt) {
   for (;;) {

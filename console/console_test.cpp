@@ -91,8 +91,8 @@ TEST(Console, LongTypedLineWrapsAndScrollsLikeOutputAndStopsAt255) {
   EXPECT_EQ(f.console.askWholeLine("").size(), 255u);
   EXPECT_EQ(f.keys.beeps(), 45);
   // 255 characters take four rows from row 20, which scrolled up three times, then the line end.
-  EXPECT_EQ(f.rows(16, 20), (Rows{std::string(80, 'a'), std::string(80, 'a'),
-                                  std::string(80, 'a'), std::string(15, 'a'), ""}));
+  EXPECT_EQ(f.rows(16, 20), (Rows{std::string(80, 'a'), std::string(80, 'a'), std::string(80, 'a'),
+                                  std::string(15, 'a'), ""}));
   EXPECT_EQ(f.screen.rowText(15).substr(0, 9), "filler 13");
 }
 
@@ -126,22 +126,21 @@ TEST(Console, StandardScreensWriteTheirLines) {
                   "   Always answer with a single number, without using any comma",
                   "       example: 10 or 30 or 45...", "                Try again...", ""}));
   f.console.msgOnlyYourself();  // does not clear
-  EXPECT_EQ(f.rows(9, 12),
-            (Rows{"                Try again...",
-                  " ...For the next set of questions, only answer for yourself...",
-                  " ...Don't answer for anybody else...", ""}));
+  EXPECT_EQ(f.rows(9, 12), (Rows{"                Try again...",
+                                 " ...For the next set of questions, only answer for yourself...",
+                                 " ...Don't answer for anybody else...", ""}));
 }
 
 TEST(Console, FrameRowsAndColours) {
   ConsoleFixture f;
   f.console.screenFrame();
   const std::string blank(80, ' ');
-  EXPECT_EQ(f.screen.rowText(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" +
-                                     std::string(28, ' '));
+  EXPECT_EQ(f.screen.rowText(1),
+            std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
   EXPECT_EQ(f.screen.rowText(2), blank);
-  EXPECT_EQ(f.screen.rowText(3),
-            std::string(10, ' ') + "Don't forget to always press the ENTER key after an answer." +
-                std::string(11, ' '));
+  EXPECT_EQ(f.screen.rowText(3), std::string(10, ' ') +
+                                     "Don't forget to always press the ENTER key after an answer." +
+                                     std::string(11, ' '));
   EXPECT_EQ(f.screen.rowText(4), std::string(80, '\xDB'));
   EXPECT_EQ(f.screen.rowText(22),
             std::string(6, ' ') +

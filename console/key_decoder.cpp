@@ -5,7 +5,9 @@
 namespace holventa {
 namespace {
 
-Key Of(Key::Kind kind) { return Key{kind, 0}; }
+Key Of(Key::Kind kind) {
+  return Key{kind, 0};
+}
 
 }  // namespace
 

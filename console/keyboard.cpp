@@ -13,7 +13,9 @@ void ScriptedKeyboard::type(std::string_view line) {
   keys_.push_back(Key{Key::kEnter, 0});
 }
 
-void ScriptedKeyboard::press(Key key) { keys_.push_back(key); }
+void ScriptedKeyboard::press(Key key) {
+  keys_.push_back(key);
+}
 
 Key ScriptedKeyboard::nextKey(const Screen& screen) {
   if (atLineStart_) screens_.push_back(screen);

@@ -8,7 +8,9 @@
 namespace holventa {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 // Splits the line into its item; `quoted` tells whether the item stood between quotes.
 std::optional<std::string> Item(std::string_view line, bool* quoted) {

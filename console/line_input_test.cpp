@@ -36,11 +36,25 @@ TEST(ParseAskNumber, TakesADecimalNumberOrRedoFromStart) {
     const char* line;
     std::optional<float> value;
   } rows[] = {
-      {"12", 12.0f},        {"20.000", 20.0f},     {"", 0.0f},          {"  ", 0.0f},
-      {"-0.1", -0.1f},      {".5", 0.5f},          {"1E3", 1000.0f},    {"+7", 7.0f},
-      {"12.2", 12.2f},      {"2.5e-1", 0.25f},     {" 45 ", 45.0f},     {"12abc", std::nullopt},
-      {"20,000", std::nullopt}, {"abc", std::nullopt}, {".", std::nullopt}, {"1E", std::nullopt},
-      {"\"12\"", std::nullopt}, {"1 2", std::nullopt}, {"1E99", std::nullopt},
+      {"12", 12.0f},
+      {"20.000", 20.0f},
+      {"", 0.0f},
+      {"  ", 0.0f},
+      {"-0.1", -0.1f},
+      {".5", 0.5f},
+      {"1E3", 1000.0f},
+      {"+7", 7.0f},
+      {"12.2", 12.2f},
+      {"2.5e-1", 0.25f},
+      {" 45 ", 45.0f},
+      {"12abc", std::nullopt},
+      {"20,000", std::nullopt},
+      {"abc", std::nullopt},
+      {".", std::nullopt},
+      {"1E", std::nullopt},
+      {"\"12\"", std::nullopt},
+      {"1 2", std::nullopt},
+      {"1E99", std::nullopt},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.line);

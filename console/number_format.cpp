@@ -8,7 +8,7 @@ namespace holventa {
 
 std::string FormatNumber(float value) {
   if (value == 0.0f) return " 0";  // also -0
-  const double v = value;  // exact: every float is a double
+  const double v = value;          // exact: every float is a double
   std::string out = v < 0 ? "-" : " ";
   // %.6e rounds the exact value of the float to 7 significant digits, to nearest; a value exactly
   // half-way between two 7-digit numbers goes to the even last digit (printf's rule).

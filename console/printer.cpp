@@ -18,7 +18,9 @@ void Printer::line(std::string_view t) {
   endLine();
 }
 
-void Printer::number(float x) { text(FormatNumber(x) + " "); }
+void Printer::number(float x) {
+  text(FormatNumber(x) + " ");
+}
 
 void Printer::tab(int column) {
   if (static_cast<int>(current_.size()) >= column) endLine();

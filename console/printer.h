@@ -50,7 +50,10 @@ class FakePrinterSink : public PrinterSink {
   // The n-th line written from now on (from 1) fails, once; with `always`, it and every later one.
   void failAtLine(int n, bool always = false);
   void failAlways() { failAtLine(1, true); }
-  void stopFailing() { failAt_ = 0; always_ = false; }
+  void stopFailing() {
+    failAt_ = 0;
+    always_ = false;
+  }
   const std::vector<std::string>& lines() const { return lines_; }
   int failures() const { return failures_; }
 

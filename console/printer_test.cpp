@@ -14,8 +14,8 @@ TEST(Printer, ALineOf80IsFollowedByAnEmptyLine) {
   p.line(std::string(79, 'y'));
   p.text(std::string(85, 'z'));
   p.line();
-  EXPECT_EQ(sink.lines(), (Lines{std::string(80, 'x'), "", std::string(79, 'y'),
-                                 std::string(80, 'z'), "zzzzz"}));
+  EXPECT_EQ(sink.lines(),
+            (Lines{std::string(80, 'x'), "", std::string(79, 'y'), std::string(80, 'z'), "zzzzz"}));
 }
 
 TEST(Printer, TabWritesBlanksAndEndsTheLineWhenPastItsColumn) {

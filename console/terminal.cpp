@@ -28,8 +28,12 @@ namespace {
 volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gResized = 0;
 
-extern "C" void OnEndSignal(int sig) { gEndSignal = sig; }
-extern "C" void OnResize(int) { gResized = 1; }
+extern "C" void OnEndSignal(int sig) {
+  gEndSignal = sig;
+}
+extern "C" void OnResize(int) {
+  gResized = 1;
+}
 
 void Install(int sig, void (*handler)(int)) {
   struct sigaction sa {};
@@ -163,8 +167,8 @@ bool Terminal::present(const Screen& screen) {
   const int rowsNeeded = row25Needed ? 25 : 24;
   if (COLS < Screen::kCols || LINES < rowsNeeded) {
     erase();
-    const std::string notice = "Please enlarge this terminal to 80 columns and " +
-                               std::to_string(rowsNeeded) + " rows.";
+    const std::string notice =
+        "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded) + " rows.";
     mvaddnstr(0, 0, notice.c_str(), COLS);
     refresh();
     return false;
@@ -188,9 +192,13 @@ bool Terminal::present(const Screen& screen) {
   return true;
 }
 
-void Terminal::show(const Screen& screen) { present(screen); }
+void Terminal::show(const Screen& screen) {
+  present(screen);
+}
 
-void Terminal::beep() { ::beep(); }
+void Terminal::beep() {
+  ::beep();
+}
 
 Key Terminal::nextKey(const Screen& screen) {
   bool fits = present(screen);

@@ -10,7 +10,9 @@ namespace holventa {
 namespace {
 
 // The last two characters of the time of day hh:mm:ss, read afresh.
-int ClockSeconds(Console& c) { return c.clock().time().seconds; }
+int ClockSeconds(Console& c) {
+  return c.clock().time().seconds;
+}
 
 // Steps 1 to 4 of the data-file name, right after the street address.
 void FormFileCode(Console& c, AnswerSheet& s, RandomGenerator& random) {
@@ -42,7 +44,9 @@ void AskForCountryName(Console& c, AnswerSheet& s) {
   s.country = c.askWholeLine("");
 }
 
-bool AtLeastTwo(const std::string& answer) { return answer.size() >= 2; }
+bool AtLeastTwo(const std::string& answer) {
+  return answer.size() >= 2;
+}
 
 }  // namespace
 
@@ -94,31 +98,28 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
                 today.year % 10000);
   s.todayDate = date;
 
-  const std::string letter = AskLetter(c,
-                                       {.screen =
-                                            [](Console& con) {
-                                              con.clear();
-                                              con.msgCapitalHint();
-                                              con.blankLine();
-                                              con.line(
-                                                  "Answer with the letter corresponding to your "
-                                                  "country.");
-                                              con.blankLine();
-                                              con.text("Are you living in:");
-                                              for (std::string_view choice :
-                                                   {"Australia         (A)",
-                                                    "United States     (U)",
-                                                    "Canada            (C)",
-                                                    "France            (F)",
-                                                    "England           (E)",
-                                                    "Belgium           (B)"}) {
-                                                con.tab(27);
-                                                con.line(choice);
-                                              }
-                                              con.tab(27);
-                                              con.text("AnOther country   (O)");
-                                            }},
-                                       {"A", "U", "C", "F", "E", "B", "O"});
+  const std::string letter = AskLetter(
+      c,
+      {.screen =
+           [](Console& con) {
+             con.clear();
+             con.msgCapitalHint();
+             con.blankLine();
+             con.line(
+                 "Answer with the letter corresponding to your "
+                 "country.");
+             con.blankLine();
+             con.text("Are you living in:");
+             for (std::string_view choice :
+                  {"Australia         (A)", "United States     (U)", "Canada            (C)",
+                   "France            (F)", "England           (E)", "Belgium           (B)"}) {
+               con.tab(27);
+               con.line(choice);
+             }
+             con.tab(27);
+             con.text("AnOther country   (O)");
+           }},
+      {"A", "U", "C", "F", "E", "B", "O"});
   if (letter == "O") {
     AskForCountryName(c, s);
     return Location::kOtherCountry;

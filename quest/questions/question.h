@@ -16,19 +16,21 @@ namespace holventa {
 using Step = std::function<void(Console&)>;
 
 struct Question {
-  Step once;          // written once: the part a refused answer does not return to
-  Step screen;        // written at each try, up to the prompt (the step a refusal returns to)
+  Step once;    // written once: the part a refused answer does not return to
+  Step screen;  // written at each try, up to the prompt (the step a refusal returns to)
   std::string prompt;
-  Step correction;    // after a refused answer; nothing when empty
+  Step correction;  // after a refused answer; nothing when empty
 };
 
 // A correction that is a line of the question's own.
 Step Say(std::string text);
 
 // A letter (or any text) answer, accepted when it equals one of `accepted` exactly.
-std::string AskLetter(Console& c, const Question& q, std::initializer_list<std::string_view> accepted);
+std::string AskLetter(Console& c, const Question& q,
+                      std::initializer_list<std::string_view> accepted);
 // A text answer accepted by a test of its own.
-std::string AskText(Console& c, const Question& q, const std::function<bool(const std::string&)>& test);
+std::string AskText(Console& c, const Question& q,
+                    const std::function<bool(const std::string&)>& test);
 // A number answer, tested as typed (held in single precision).
 float AskNumber(Console& c, const Question& q, const std::function<bool(float)>& test);
 // A number answer cut to its whole part before the test; the whole part is returned.
