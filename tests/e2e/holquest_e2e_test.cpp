@@ -24,7 +24,8 @@ constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
 TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   PtySession s(HOLQUEST_BINARY, dir_);
-  ASSERT_TRUE(s.waitFor("Enter your complete name")) << s.screenText();
+  // The cursor comes to the prompt once the whole screen is drawn.
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
   EXPECT_EQ(s.row(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
   std::string blocks;
   for (int i = 0; i < 80; ++i) blocks += "\u2588";
@@ -51,7 +52,7 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   s.type("QUEBEC\rH3C 3J7\rC\rN\r20000\r");
   ASSERT_TRUE(s.waitFor("Enter your gender (M/F)")) << s.screenText();
   s.type("m\r");
-  ASSERT_TRUE(s.waitFor("Incorrect answer !")) << s.screenText();
+  ASSERT_TRUE(s.waitForPrompt("Incorrect answer !", 12, 33)) << s.screenText();
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");

@@ -90,6 +90,10 @@ void PtySession::type(std::string_view bytes) {
 }
 
 bool PtySession::pump(int timeoutMs) {
+  if (master_ < 0) {
+    if (timeoutMs > 0) poll(nullptr, 0, timeoutMs);
+    return false;
+  }
   pollfd pfd{master_, POLLIN, 0};
   if (poll(&pfd, 1, timeoutMs) <= 0) return false;
   char buf[4096];
@@ -101,14 +105,27 @@ bool PtySession::pump(int timeoutMs) {
   return true;
 }
 
-bool PtySession::waitFor(std::string_view text, int timeoutMs) {
+bool PtySession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
   const long end = NowMs() + timeoutMs;
   for (;;) {
-    if (screenText().find(text) != std::string::npos) return true;
+    if (done()) return true;
     const long left = end - NowMs();
     if (left <= 0) return false;
     pump(static_cast<int>(left < 50 ? left : 50));
   }
+}
+
+bool PtySession::waitFor(std::string_view text, int timeoutMs) {
+  return waitUntil([&] { return screenText().find(text) != std::string::npos; }, timeoutMs);
+}
+
+bool PtySession::waitForPrompt(std::string_view text, int row, int col, int timeoutMs) {
+  return waitUntil(
+      [&] {
+        return cursorRow() == row && cursorCol() == col &&
+               screenText().find(text) != std::string::npos;
+      },
+      timeoutMs);
 }
 
 void PtySession::drain(int ms) {
@@ -141,6 +158,15 @@ void PtySession::resize(int rows, int cols) {
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
   ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+void PtySession::signal(int sig) {
+  kill(child_, sig);
+}
+
+void PtySession::hangUp() {
+  close(master_);
+  master_ = -1;
 }
 
 std::string PtySession::row(int r) const {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,11 +33,18 @@ class PtySession {
   void type(std::string_view bytes);
   // Reads the program's output until the screen shows `text` somewhere; false after the timeout.
   bool waitFor(std::string_view text, int timeoutMs = 10000);
+  // Reads the program's output until `done` holds; false after the timeout.
+  bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+  // The screen shows `text` and the cursor stands at row, col: the program waits for a key there.
+  bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
   // Reads whatever comes within `ms` milliseconds.
   void drain(int ms);
   // Waits for the program to end: its exit status, or -1 after the timeout.
   int waitForExit(int timeoutMs = 10000);
   void resize(int rows, int cols);
+  void signal(int sig);
+  // Closes the terminal's master side, as when the terminal window is closed.
+  void hangUp();
 
   std::string row(int r) const;  // 1-based, UTF-8, trailing blanks kept
   std::string screenText() const;

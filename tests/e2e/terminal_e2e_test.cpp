@@ -1,0 +1,77 @@
+// The terminal layer on an emulated terminal: sizes, signals, hang-up, no terminal at all.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/pty_session.h"
+
+namespace holventa::e2e {
+namespace {
+
+class TerminalLayer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holquest-term-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(TerminalLayer, ATooSmallTerminalGetsANoticeAndTheScreenAfterEnlarging) {
+  PtySession s(HOLQUEST_BINARY, dir_, 20, 70);
+  ASSERT_TRUE(s.waitFor("Please enlarge this terminal")) << s.screenText();
+  EXPECT_EQ(s.screenText().find("ENVIRONMENTAL"), std::string::npos);
+  s.type("JO");  // nothing is typed while the screen cannot be shown
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  EXPECT_NE(s.row(1).find("ENVIRONMENTAL QUESTIONNAIRE"), std::string::npos);
+  EXPECT_EQ(s.row(10).substr(41), "? " + std::string(37, ' '));
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+}
+
+TEST_F(TerminalLayer, A24RowTerminalShowsRows1To24) {
+  PtySession s(HOLQUEST_BINARY, dir_, 24, 80);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  EXPECT_NE(s.row(23).find("Answer correctly and as precisely as possible."), std::string::npos);
+  EXPECT_EQ(s.look(24, 1), (CellLook{6, 4, false, false}));
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+}
+
+TEST_F(TerminalLayer, HangUpAndTerminationEndTheProgram) {
+  {
+    PtySession s(HOLQUEST_BINARY, dir_);
+    ASSERT_TRUE(s.waitFor("Enter your complete name"));
+    s.signal(SIGTERM);
+    EXPECT_EQ(s.waitForExit(), 143);
+    EXPECT_FALSE(s.altScreen());
+  }
+  {
+    PtySession s(HOLQUEST_BINARY, dir_);
+    ASSERT_TRUE(s.waitFor("Enter your complete name"));
+    s.hangUp();
+    EXPECT_EQ(s.waitForExit(), 129);
+  }
+}
+
+TEST_F(TerminalLayer, WithoutATerminalItSaysSoAndEndsWithStatus1) {
+  const std::string command = std::string(HOLQUEST_BINARY) + " </dev/null 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[256] = {};
+  const size_t n = fread(buf, 1, sizeof buf - 1, p);
+  const int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(std::string(buf, n).find("holquest: standard input and output must be a terminal"),
+            std::string::npos)
+      << std::string(buf, n);
+}
+
+}  // namespace
+}  // namespace holventa::e2e
