@@ -51,7 +51,8 @@ long NowMs() {
 
 }  // namespace
 
-PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols)
+PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
+                       const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -59,8 +60,8 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
   child_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (child_ < 0) throw std::runtime_error("forkpty failed");
   if (child_ == 0) {
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
+    setenv("TERM", term.c_str(), 1);
+    setenv("LC_ALL", locale.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);

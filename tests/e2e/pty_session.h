@@ -23,9 +23,10 @@ struct CellLook {
 
 class PtySession {
  public:
-  // Starts `binary` in `workdir` on an emulated terminal of rows x cols (TERM=xterm-256color,
-  // a UTF-8 locale).
-  PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80);
+  // Starts `binary` in `workdir` on an emulated terminal of rows x cols, with the locale and the
+  // terminal type given.
+  PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
+             const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

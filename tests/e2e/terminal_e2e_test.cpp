@@ -44,6 +44,22 @@ TEST_F(TerminalLayer, A24RowTerminalShowsRows1To24) {
   EXPECT_EQ(s.waitForExit(), 130);
 }
 
+// An 8-colour console without an alternate screen, in a locale that is not UTF-8. (libvterm
+// repeats a character one cell too far for xterm's REP sequence, which ncurses uses for ASCII
+// runs, so this check uses the Linux console's type, which has no REP.)
+TEST_F(TerminalLayer, APlainConsoleGetsAsciiStandInsAndKeepsItsScreen) {
+  PtySession s(HOLQUEST_BINARY, dir_, 25, 80, "C", "linux");
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  EXPECT_EQ(s.row(4), std::string(80, '#'));
+  EXPECT_EQ(s.look(1, 30), (CellLook{6, 4, false, false}));
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.row(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
+  EXPECT_EQ(s.look(22, 50), (CellLook{7, 0, true, false}));  // bright white: bold white
+  EXPECT_EQ(s.look(21, 1).bg, 6);
+  EXPECT_EQ(s.cursorRow(), 24);
+}
+
 TEST_F(TerminalLayer, HangUpAndTerminationEndTheProgram) {
   {
     PtySession s(HOLQUEST_BINARY, dir_);
