@@ -1,0 +1,112 @@
+// Drive A: behind an interface. The program names its file "A:\" + an 8.3 name; the real drive is
+// a folder (a mounted floppy or USB stick is just another folder), the fake one lives in memory
+// and fails on cue. A file is written under a temporary name and takes the place of the named one
+// only when it is complete and on the disk, so a failed pass never leaves a half-written file
+// where a good one stood. Every failure is a DiskFault.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace holventa {
+
+struct DiskFault : std::runtime_error {
+  enum class Kind {
+    kNoDisk,          // the folder is missing: no disk in the drive
+    kWriteProtected,  // the folder cannot be written
+    kDiskFull,
+    kNameRefused,  // not "A:\" + an 8.3 name the disk holds
+    kNotFound,     // the listing found no file of that name
+    kDiskError,    // any other failure of the disk
+  };
+  DiskFault(Kind k, const std::string& what) : std::runtime_error(what), kind(k) {}
+  Kind kind;
+};
+
+// A file being written. Nothing replaces the named file until commit(); a file dropped without
+// commit() leaves the disk as it was.
+class DriveFile {
+ public:
+  virtual ~DriveFile() = default;
+  // The line (code page 437 bytes) and CR LF.
+  virtual void writeLine(std::string_view line) = 0;
+  // Flushes the file to the disk and puts it in place of the named one.
+  virtual void commit() = 0;
+};
+
+struct DirectoryListing {
+  std::string directory;             // the drive and its folder, "A:\"
+  std::vector<std::string> entries;  // "NAME.EXT" as the disk holds them
+  double freeBytes = 0;
+};
+
+class Drive {
+ public:
+  virtual ~Drive() = default;
+  // Creates "A:\" + name for writing; a file of that name in any letter case is replaced on
+  // commit().
+  virtual std::unique_ptr<DriveFile> create(std::string_view path) = 0;
+  // The entries matching "A:\" + name, in any letter case; kNotFound when there is none.
+  virtual DirectoryListing list(std::string_view path) = 0;
+};
+
+// The name of "A:\" + name as the disk stores it: an 8.3 name in upper case. Throws
+// kNameRefused for anything else (no prefix, an empty, long or dotted part, a character a disk
+// name cannot hold).
+std::string DiskName(std::string_view path);
+
+// The listing as the screen shows it: the folder, the entries (the name padded to eight, the
+// dot, the extension padded to three, six blanks) side by side while they fit in 80 columns,
+// then the free space in the number format and " Bytes free".
+std::vector<std::string> ListingLines(const DirectoryListing& listing);
+
+// Drive A: as a folder of this machine. Each operation opens the folder afresh, so a disk can be
+// inserted between two attempts.
+class FolderDrive : public Drive {
+ public:
+  explicit FolderDrive(std::string folder);
+  std::unique_ptr<DriveFile> create(std::string_view path) override;
+  DirectoryListing list(std::string_view path) override;
+
+ private:
+  std::string folder_;
+};
+
+// Drive A: in memory, for tests: files by name, and failures on cue.
+class FakeDrive : public Drive {
+ public:
+  enum class Op { kCreate, kLine, kCommit, kList };
+
+  // The n-th operation of that kind from now on (from 1) fails with `kind`, once; with `always`,
+  // it and every later one.
+  void failAt(Op op, int n, DiskFault::Kind kind = DiskFault::Kind::kDiskError,
+              bool always = false);
+  void stopFailing() { cues_.clear(); }
+
+  std::unique_ptr<DriveFile> create(std::string_view path) override;
+  DirectoryListing list(std::string_view path) override;
+
+  // The files on the disk, by the name it stores (upper case).
+  std::map<std::string, std::string> files;
+  double freeBytes = 1457664;
+  int failures() const { return failures_; }
+
+ private:
+  friend class FakeDriveFile;
+  struct Cue {
+    Op op;
+    int countdown;
+    DiskFault::Kind kind;
+    bool always;
+  };
+  void maybeFail(Op op);
+
+  std::vector<Cue> cues_;
+  int failures_ = 0;
+};
+
+}  // namespace holventa
