@@ -1,13 +1,25 @@
-// holquest's one straight path: the frame, the question sections in order, and the end.
+// holquest's one straight path: the frame, the question sections in order, the order path, and
+// the end.
 #pragma once
 
 #include "console/console.h"
+#include "console/drive.h"
+#include "console/printer.h"
 #include "quest/sheet/answer_sheet.h"
 
 namespace holventa {
 
+// The devices a run uses besides the screen, the keyboard and the clock.
+struct Devices {
+  PrinterSink& printer;
+  Drive& drive;
+};
+
 // Runs the interview on `c` to its end; ends by throwing RunEnded (through closingScreen) or
 // BreakPressed.
-[[noreturn]] void RunInterview(Console& c, AnswerSheet& sheet);
+[[noreturn]] void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices);
+
+// The order path from the data-file step to the end, under the disk-error trap.
+[[noreturn]] void DataFileAndLabel(Console& c, AnswerSheet& sheet, Printer& printer, Drive& drive);
 
 }  // namespace holventa
