@@ -303,13 +303,17 @@ void FakeDrive::failAt(Op op, int n, DiskFault::Kind kind, bool always) {
 }
 
 void FakeDrive::maybeFail(Op op) {
+  const Cue* hit = nullptr;
   for (Cue& cue : cues_) {
     if (cue.op != op || cue.countdown <= 0) continue;
     if (--cue.countdown == 0) {
       if (cue.always) cue.countdown = 1;
-      ++failures_;
-      throw DiskFault(cue.kind, "fake drive fails on cue");
+      if (hit == nullptr) hit = &cue;
     }
+  }
+  if (hit != nullptr) {
+    ++failures_;
+    throw DiskFault(hit->kind, "fake drive fails on cue");
   }
 }
 

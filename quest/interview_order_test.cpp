@@ -1,0 +1,350 @@
+// The order path from the data-file step to the end, under its disk-error trap: the screens,
+// the file on drive A:, the label, and every failure of the disk or of the printer on the way.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "console/ends.h"
+#include "quest/interview.h"
+#include "quest/order/data_file.h"
+#include "quest/order/disk_label.h"
+#include "quest/order/order_common.h"
+#include "quest/order/order_fixture.h"
+
+namespace holventa {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+using Op = FakeDrive::Op;
+
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
+
+// A label line: its text from column 1, the side "l" at column 50.
+std::string Sided(std::string start) {
+  start.resize(49, ' ');
+  return start + "l";
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Rows FileLines(const std::string& bytes) {
+  Rows out;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    out.push_back(bytes.substr(at, end - at));
+  }
+  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
+  return out;
+}
+
+struct TempFolder {
+  TempFolder() {
+    char tmpl[] = "/tmp/holventa-a-XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~TempFolder() { fs::remove_all(path); }
+  fs::path path;
+};
+
+struct DiskRun : OrderRun {
+  // Runs the step to its end; false when the script ran out first.
+  bool run(const std::vector<std::string>& lines, Drive& on) {
+    type(lines);
+    try {
+      DataFileAndLabel(console, sheet, printer, on);
+    } catch (const RunEnded&) {
+      return true;
+    } catch (const BreakPressed&) {
+      return false;
+    }
+  }
+  bool run(const std::vector<std::string>& lines) { return run(lines, drive); }
+  // The file as it should be after the last pass, whose time of day was `hms`.
+  Rows expectedFile(const std::string& hms) {
+    Rows out;
+    for (int n = 1; n <= kDataFileLines; ++n) {
+      ScriptedClock fixed;
+      out.push_back(n == 4 ? hms : DataFileLine(n, sheet, fixed));
+    }
+    return out;
+  }
+};
+
+Rows ExpectedLabel(const std::string& path = "A:\\JOM70501.LRG") {
+  return {
+      "  cut with scissors and stick on your disk with tape ",
+      "",
+      Blanks(5) + std::string(45, '_'),
+      Sided("     l  " + path),
+      Sided("     l  JOHN SMITH"),
+      Sided("     l  12 MAIN STREET"),
+      Sided("     l  MONTREAL,  Canada"),
+      Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991"),
+      Blanks(5) + std::string(45, '_'),
+      "",
+      Blanks(22),
+  };
+}
+
+const Rows kStepScreen = {
+    "",
+    Blanks(12) + "...writing the computerized file in drive A:",
+    "",
+    "Here is the step involving the writing of your personal file in drive A:",
+    "(including your coded environmental problems handled by the computer)",
+    "",
+    Blanks(8) + "After that is done, your disk needs to be correctly identified",
+    "",
+    Blanks(10) + "...if there is an error, you will have to restart...",
+    "",
+    Blanks(7) + "When drive A:  is  ready, with a correctly formatted",
+    Blanks(19) + "disk inserted, press ENTER...",
+    "",
+    Blanks(38) + "?",
+    ""};
+
+TEST(DataFileStep, MainPathToTheLabelAndTheClosingScreen) {
+  DiskRun r;
+  r.clock.setSeconds({42});
+  ASSERT_TRUE(r.run({"", "", "", ""}));
+  EXPECT_TRUE(r.keys.finished());
+  EXPECT_EQ(r.windowAtLine(0), kStepScreen);
+  EXPECT_EQ(r.keys.screenAtLine(0).cursorCol(), 41);
+  EXPECT_EQ(r.windowAtLine(1),
+            (Rows{"", "", "", " If the operation was done correctly, you should see the name",
+                  "of your personal data file twice in the five following lines:", "",
+                  "A:\\JOM70501.LRG", "", "A:\\", "JOM70501.LRG", " 1457664 Bytes free",
+                  Blanks(16) + "press ENTER to continue...?", "", "", ""}));
+  EXPECT_EQ(r.windowAtLine(2),
+            (Rows{"", "Your envelope must include all of the documents mentioned here:", "",
+                  Blanks(5) + "-   your check for the amount of  $46 dollars Can.",
+                  Blanks(9) + "made out to " + LabAddressLines()[1],
+                  Blanks(5) + "-   the disk with your personal data file (A:\\JOM70501.LRG)",
+                  Blanks(5) + "-   your printed letter with your signature", "",
+                  "N.B: Do not forget to put sufficient postage on your envelope...", "",
+                  Blanks(11) + "to continue, press ENTER     ?", "", "", "", ""}));
+  EXPECT_EQ(r.windowAtLine(3),
+            (Rows{"", "", "", "If you want a printed label to stick on your disk...",
+                  Blanks(5) + "have your printer ready !", "",
+                  Blanks(24) + "press ENTER    to continue...",
+                  Blanks(30) + "or Q + ENTER to quit...?", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(r.paper.lines(), ExpectedLabel());
+  EXPECT_EQ(FileLines(r.drive.files.at("JOM70501.LRG")), r.expectedFile("12:00:42"));
+  EXPECT_EQ(r.sheet.dataFileRetried, 0.0f);
+  EXPECT_EQ(r.screen.rowText(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
+}
+
+TEST(DataFileStep, OnlyACapitalQSkipsTheLabel) {
+  struct Row {
+    const char* reply;
+    bool label;
+  } rows[] = {{"Q", false}, {" Q ", false}, {"q", true}, {"", true}, {"N", true}, {"QUIT", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.reply);
+    DiskRun r;
+    ASSERT_TRUE(r.run({"", "", "", row.reply}));
+    EXPECT_EQ(r.paper.lines(), row.label ? ExpectedLabel() : Rows{});
+    EXPECT_EQ(r.screen.rowText(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
+  }
+}
+
+TEST(DiskLabel, LongFieldsEndTheLineBeforeTheirTab) {
+  const std::string name41(41, 'N'), name42(42, 'N'), name72(72, 'N');
+  struct Row {
+    const char* name;
+    void (*change)(AnswerSheet&);
+    Rows lines;  // label lines 4 to 8 (from the path to the postal code), as printed
+  } rows[] = {
+      {"41 characters end at column 49",
+       [](AnswerSheet& s) { s.fullName = std::string(41, 'N'); },
+       {Sided("     l  A:\\JOM70501.LRG"), "     l  " + std::string(41, 'N') + "l",
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991")}},
+      {"a name of 42 characters puts the side on the next line",
+       [](AnswerSheet& s) { s.fullName = std::string(42, 'N'); },
+       {Sided("     l  A:\\JOM70501.LRG"), "     l  " + std::string(42, 'N'), Sided(""),
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991")}},
+      {"a name up to column 80 ends its line at once",
+       [](AnswerSheet& s) { s.fullName = std::string(72, 'N'); },
+       {Sided("     l  A:\\JOM70501.LRG"), "     l  " + std::string(72, 'N'), Sided(""),
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991")}},
+      {"a long path",
+       [](AnswerSheet& s) { s.dataFileName = "A:\\" + std::string(40, 'P'); },
+       {"     l  A:\\" + std::string(40, 'P'), Sided(""), Sided("     l  JOHN SMITH"),
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991")}},
+      {"street, and city with country",
+       [](AnswerSheet& s) {
+         s.streetAddress = std::string(45, 'S');
+         s.city = std::string(20, 'C');
+         s.country = std::string(19, 'K');
+       },
+       {Sided("     l  A:\\JOM70501.LRG"), Sided("     l  JOHN SMITH"),
+        "     l  " + std::string(45, 'S'), Sided(""),
+        "     l  " + std::string(20, 'C') + ",  " + std::string(19, 'K'), Sided(""),
+        Sided(Padded("     l  H3C 3J7", 37) + "10-05-1991")}},
+      {"a postal code of 29 characters",
+       [](AnswerSheet& s) { s.postalCode = std::string(29, 'Z'); },
+       {Sided("     l  A:\\JOM70501.LRG"), Sided("     l  JOHN SMITH"),
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        Sided("     l  " + std::string(29, 'Z') + "10-05-1991")}},
+      {"a postal code of 30 characters puts the date on the next line",
+       [](AnswerSheet& s) { s.postalCode = std::string(30, 'Z'); },
+       {Sided("     l  A:\\JOM70501.LRG"), Sided("     l  JOHN SMITH"),
+        Sided("     l  12 MAIN STREET"), Sided("     l  MONTREAL,  Canada"),
+        "     l  " + std::string(30, 'Z'), Sided(Blanks(37) + "10-05-1991")}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OrderRun r;
+    r.sheet.dataFileName = "A:\\JOM70501.LRG";
+    row.change(r.sheet);
+    PrintDiskLabel(r.printer, r.sheet);
+    const Rows& printed = r.paper.lines();
+    ASSERT_GE(printed.size(), 8u);
+    EXPECT_EQ(Rows(printed.begin() + 3, printed.end() - 3), row.lines);
+    EXPECT_EQ(Rows(printed.end() - 3, printed.end()),
+              (Rows{Blanks(5) + std::string(45, '_'), "", Blanks(22)}));
+  }
+}
+
+// Every operation of the disk, and the printer during the label, failing once in turn.
+TEST(DiskTrap, EachFailureShowsTheMessageAndStartsTheStepOver) {
+  struct Row {
+    const char* name;
+    Op op;
+    int n;
+    int paperLine;        // instead, the printer fails at this label line
+    bool clockReadTwice;  // the failed pass read the time of day for line 4
+  } rows[] = {
+      {"create", Op::kCreate, 1, 0, false},
+      {"the first line", Op::kLine, 1, 0, false},
+      {"line 4", Op::kLine, 4, 0, true},
+      {"the last line", Op::kLine, 202, 0, true},
+      {"flush and rename", Op::kCommit, 1, 0, true},
+      {"the listing", Op::kList, 1, 0, true},
+      {"the first label line", Op::kCreate, 0, 1, true},
+      {"the seventh label line", Op::kCreate, 0, 7, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    DiskRun r;
+    r.clock.setSeconds({5, 9});
+    if (row.n > 0) r.drive.failAt(row.op, row.n, DiskFault::Kind::kDiskFull);
+    if (row.paperLine > 0) r.paper.failAtLine(row.paperLine);
+    // A disk failure comes before the listing's pause or at it; a printer failure after the
+    // label offer.
+    const bool printer = row.paperLine > 0;
+    std::vector<std::string> lines = {""};
+    if (printer) lines.insert(lines.end(), {"", "", ""});
+    lines.insert(lines.end(), {"", "", "", "", ""});
+    ASSERT_TRUE(r.run(lines));
+    EXPECT_TRUE(r.keys.finished());
+    const size_t message = printer ? 4 : 1;
+    const Rows atMessage = r.windowAtLine(message);
+    const auto shown = std::find(atMessage.begin(), atMessage.end(),
+                                 "SERIOUS ERROR: PLACE AN UNPROTECTED FORMATTED DISK IN DRIVE A:");
+    ASSERT_NE(shown, atMessage.end());
+    ASSERT_NE(shown + 1, atMessage.end());
+    EXPECT_EQ(*(shown + 1), " to continue press enter...?");
+    EXPECT_EQ(r.windowAtLine(message + 1), kStepScreen);
+    EXPECT_EQ(r.sheet.dataFileRetried, 1.0f);
+    EXPECT_EQ(r.sheet.dataFileName, "A:\\JOM70501.LRG");
+    const Rows file = FileLines(r.drive.files.at("JOM70501.LRG"));
+    EXPECT_EQ(file[1], "A:\\JOM70501.LRG");
+    EXPECT_EQ(file, r.expectedFile(row.clockReadTwice ? "12:00:09" : "12:00:05"));
+    Rows label = ExpectedLabel();
+    if (printer) label.insert(label.begin(), label.begin(), label.begin() + row.paperLine - 1);
+    EXPECT_EQ(r.paper.lines(), label);
+  }
+}
+
+// Keeps every file the drive holds when its listing is asked for.
+struct WatchedDrive : FakeDrive {
+  DirectoryListing list(std::string_view path) override {
+    const auto it = files.find("JOM70501.LRG");
+    seen.push_back(it == files.end() ? "" : it->second);
+    return FakeDrive::list(path);
+  }
+  std::vector<std::string> seen;
+};
+
+TEST(DiskTrap, TwoFailuresInARowAndAFileWrittenAgainWithTheNewTime) {
+  DiskRun r;
+  WatchedDrive drive;
+  drive.failAt(Op::kCreate, 1, DiskFault::Kind::kNoDisk);
+  drive.failAt(Op::kCreate, 2, DiskFault::Kind::kWriteProtected);
+  r.paper.failAtLine(3);
+  r.clock.setSeconds({10, 20});
+  // step, message; step, message; step, listing, checklist, offer, message; step ... offer.
+  ASSERT_TRUE(r.run({"", "", "", "", "", "", "", "", "", "", "", "", ""}, drive));
+  EXPECT_TRUE(r.keys.finished());
+  for (size_t step : {0u, 2u, 4u, 9u}) EXPECT_EQ(r.windowAtLine(step), kStepScreen) << step;
+  ASSERT_EQ(drive.seen.size(), 2u);
+  EXPECT_EQ(FileLines(drive.seen[0])[3], "12:00:10");
+  EXPECT_EQ(FileLines(drive.seen[1])[3], "12:00:20");
+  EXPECT_EQ(FileLines(drive.seen[1])[1], "A:\\JOM70501.LRG");
+  EXPECT_EQ(drive.failures(), 2);
+  EXPECT_EQ(r.paper.failures(), 1);
+}
+
+TEST(DiskTrap, ANameTheDiskRefusesFailsAtEveryAttempt) {
+  DiskRun r;
+  r.sheet.dataFileName = "JO*70501.LRG";
+  EXPECT_FALSE(r.run({"", "", "", "", "", ""}));
+  EXPECT_EQ(r.sheet.dataFileName, "A:\\JO*70501.LRG");
+  for (size_t message : {1u, 3u, 5u}) {
+    const Rows w = r.windowAtLine(message);
+    EXPECT_EQ(w[13], "SERIOUS ERROR: PLACE AN UNPROTECTED FORMATTED DISK IN DRIVE A:") << message;
+  }
+  EXPECT_TRUE(r.drive.files.empty());
+}
+
+// A folder that appears while the first message stands: the disk is put in the drive.
+struct DiskInsertedLater : FolderDrive {
+  explicit DiskInsertedLater(const fs::path& p) : FolderDrive(p.string()), path(p) {}
+  std::unique_ptr<DriveFile> create(std::string_view name) override {
+    try {
+      return FolderDrive::create(name);
+    } catch (const DiskFault& e) {
+      EXPECT_EQ(e.kind, DiskFault::Kind::kNoDisk);
+      fs::create_directory(path);
+      throw;
+    }
+  }
+  fs::path path;
+};
+
+TEST(DiskTrap, NoDiskUntilAfterTheFirstMessageOnARealFolder) {
+  TempFolder t;
+  DiskInsertedLater drive(t.path / "A");
+  DiskRun r;
+  r.clock.setSeconds({3});
+  ASSERT_TRUE(r.run({"", "", "", "", "", ""}, drive));
+  EXPECT_EQ(r.windowAtLine(2), kStepScreen);
+  EXPECT_EQ(r.windowAtLine(3)[6], "A:\\JOM70501.LRG");
+  EXPECT_EQ(r.windowAtLine(3)[8], "A:\\");
+  EXPECT_EQ(r.windowAtLine(3)[9], "JOM70501.LRG");
+  const std::string freeLine = r.windowAtLine(3)[10];
+  EXPECT_EQ(freeLine.substr(freeLine.size() - 11), " Bytes free");
+  EXPECT_EQ(freeLine[0], ' ');
+  EXPECT_EQ(FileLines(ReadFile(t.path / "A" / "JOM70501.LRG")), r.expectedFile("12:00:03"));
+  EXPECT_EQ(r.paper.lines(), ExpectedLabel());
+}
+
+}  // namespace
+}  // namespace holventa
