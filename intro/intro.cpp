@@ -12,31 +12,31 @@ constexpr char kFullBlock = '\xDB';
 // The letters of the banner, upright, '#' for a full block: seven rows, strokes three blocks wide.
 // Drawn side by side with four blanks between them; the lean comes from where each row starts.
 constexpr int kLetterGap = 4;
-constexpr std::array<std::array<std::string_view, 7>, 5> kBannerLetters = {{
-    {"###    ###",  // H
-     "###    ###", "###    ###", "##########", "###    ###", "###    ###", "###    ###"},
-    {" ######## ",  // O
-     "###    ###", "###    ###", "###    ###", "###    ###", "###    ###", " ######## "},
-    {"###       ",  // L
-     "###       ", "###       ", "###       ", "###       ", "###       ", "##########"},
-    {"###    ###",  // V
-     "###    ###", " ###  ### ", " ###  ### ", "  ######  ", "  ######  ", "   ####   "},
-    {" ######## ",  // A
-     "###    ###", "###    ###", "##########", "###    ###", "###    ###", "###    ###"},
+constexpr int kLetters = 5;
+// clang-format off
+constexpr std::array<std::array<std::string_view, kLetters>, 7> kBannerGlyphs = {{
+    // H            O             L             V             A
+    {"###    ###", " ######## ", "###       ", "###    ###", " ######## "},
+    {"###    ###", "###    ###", "###       ", "###    ###", "###    ###"},
+    {"###    ###", "###    ###", "###       ", " ###  ### ", "###    ###"},
+    {"##########", "###    ###", "###       ", " ###  ### ", "##########"},
+    {"###    ###", "###    ###", "###       ", "  ######  ", "###    ###"},
+    {"###    ###", "###    ###", "###       ", "  ######  ", "###    ###"},
+    {"###    ###", " ######## ", "##########", "   ####   ", "###    ###"},
 }};
+// clang-format on
 
 constexpr int kBannerTop = 5;
-// The left edge of the first letter on the banner's top row; every row below starts one further
-// left.
+// The first letter's left edge on the top row; each row below starts one column further left.
 constexpr int kBannerLeft = 11;
 
 // One row of the banner from column 2: the blanks before the first letter, the letters with their
 // gaps, and nothing after the last block.
 std::string BannerRow(int index) {
   std::string row(static_cast<size_t>(kBannerLeft - index - 2), ' ');
-  for (size_t letter = 0; letter < kBannerLetters.size(); ++letter) {
+  for (size_t letter = 0; letter < kLetters; ++letter) {
     if (letter > 0) row.append(kLetterGap, ' ');
-    for (char c : kBannerLetters[letter][static_cast<size_t>(index)]) {
+    for (char c : kBannerGlyphs[static_cast<size_t>(index)][letter]) {
       row.push_back(c == '#' ? kFullBlock : ' ');
     }
   }
