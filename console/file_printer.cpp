@@ -24,10 +24,10 @@ FilePrinterSink::~FilePrinterSink() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-// Never blocks: O_NONBLOCK makes a pipe without its reader fail at once (ENXIO) and a device
-// that would wait in open answer; a regular file ignores it. Nothing is created under /dev: a
-// printer that is unplugged has no device file, and a plain file in its place would swallow the
-// report.
+// Opens without waiting: with O_NONBLOCK a pipe that no spooler reads fails at once (ENXIO)
+// rather than waiting for a reader, and a device answers at once; a regular file ignores the
+// flag. Writes wait in poll instead, up to the stall limit. Nothing is created under /dev: an
+// unplugged printer has no device file, and a plain file in its place would swallow the report.
 void FilePrinterSink::open() {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   if (path_.rfind("/dev/", 0) != 0) flags |= O_CREAT;
@@ -40,7 +40,7 @@ void FilePrinterSink::writeLine(std::string_view line) {
   const std::string bytes = Cp437ToUtf8(line) + "\r\n";
   const auto deadline = std::chrono::steady_clock::now() + stallLimit_;
   size_t done = 0;
-  bool saidReady = false;
+  bool waited = false;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
@@ -49,17 +49,18 @@ void FilePrinterSink::writeLine(std::string_view line) {
     }
     if (n < 0 && errno == EAGAIN) {
       // A driver that says it is ready and still takes nothing is not asked again at once.
-      if (saidReady) ::poll(nullptr, 0, 10);
-      saidReady = waitWritable(deadline);
+      if (waited) ::poll(nullptr, 0, 10);
+      waitWritable(deadline);
+      waited = true;
       continue;
     }
-    // EINTR too: a signal while the printer stalls (a resize, a termination) ends the attempt,
-    // so the program never hangs in a write.
     fail("cannot be written", n < 0 ? errno : EIO);
   }
 }
 
-bool FilePrinterSink::waitWritable(std::chrono::steady_clock::time_point deadline) {
+// A signal while the printer stalls (a resize, a termination) ends the attempt too (EINTR), so
+// the program never hangs on a printer.
+void FilePrinterSink::waitWritable(std::chrono::steady_clock::time_point deadline) {
   using std::chrono::milliseconds;
   for (;;) {
     const auto left =
@@ -67,7 +68,7 @@ bool FilePrinterSink::waitWritable(std::chrono::steady_clock::time_point deadlin
     if (left.count() <= 0) fail("accepts nothing (off-line)", ETIMEDOUT);
     pollfd pfd{fd_, POLLOUT, 0};
     const int n = ::poll(&pfd, 1, static_cast<int>(std::min(left, milliseconds(100)).count()));
-    if (n > 0) return true;
+    if (n > 0) return;
     if (n < 0) fail("cannot be written", errno);
   }
 }

@@ -29,8 +29,8 @@ class FilePrinterSink : public PrinterSink {
 
  private:
   void open();
-  // Waits until the device or pipe takes more; true when it said so at once.
-  bool waitWritable(std::chrono::steady_clock::time_point deadline);
+  // Waits until the device or pipe takes more, up to `deadline`.
+  void waitWritable(std::chrono::steady_clock::time_point deadline);
   [[noreturn]] void fail(const char* what, int error);
 
   std::string path_;
