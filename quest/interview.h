@@ -1,13 +1,24 @@
-// holquest's one straight path: the frame, the question sections in order, and the end.
+// holquest's one straight path: the frame, the question sections in order, the evaluation and
+// the summary report, and the end.
 #pragma once
 
 #include "console/console.h"
+#include "console/printer.h"
 #include "quest/sheet/answer_sheet.h"
 
 namespace holventa {
 
+// The devices a run uses besides the screen, the keyboard and the clock.
+struct Devices {
+  PrinterSink& printer;
+};
+
 // Runs the interview on `c` to its end; ends by throwing RunEnded (through closingScreen) or
 // BreakPressed.
-[[noreturn]] void RunInterview(Console& c, AnswerSheet& sheet);
+[[noreturn]] void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices);
+
+// What follows the last question: the evaluation, then the summary report under the printer
+// trap, which starts the report over after every printer failure.
+void EvaluateAndReport(Console& c, AnswerSheet& sheet, const Devices& devices);
 
 }  // namespace holventa

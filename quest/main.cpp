@@ -1,10 +1,13 @@
 // holquest: the home-environment health questionnaire.
+#include "build_settings.h"
+#include "console/file_printer.h"
 #include "console/terminal.h"
 #include "quest/interview.h"
 
 int main() {
   return holventa::RunOnTerminal("holquest", [](holventa::Console& c) {
     holventa::AnswerSheet sheet;
-    holventa::RunInterview(c, sheet);
+    holventa::FilePrinterSink printer(holventa::settings::kPrinterPath);
+    holventa::RunInterview(c, sheet, holventa::Devices{printer});
   });
 }
