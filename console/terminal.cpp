@@ -240,7 +240,8 @@ void Terminal::restore(const Screen& last) {
   present(last);
   endwin();
   state_->restored = true;
-  int lastRow = last.cursorRow();
+  // Everything written stays, and the shell's prompt comes where the program's next line would.
+  int lastRow = last.cursorRow() - 1;
   for (int r = Screen::kRows; r > lastRow; --r) {
     if (!RowBlank(last, r)) {
       lastRow = r;
@@ -249,7 +250,7 @@ void Terminal::restore(const Screen& last) {
   }
   if (!state_->alternateScreen) {
     // The screen is still there: only put the cursor on the row below it.
-    std::printf("\x1b[%d;1H\r\n", lastRow);
+    std::printf("\x1b[%d;1H\r\n", lastRow < 1 ? 1 : lastRow);
     std::fflush(stdout);
     return;
   }

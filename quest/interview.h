@@ -1,5 +1,5 @@
-// holquest's one straight path: the frame, the question sections in order, the order path, and
-// the end.
+// holquest's one straight path: the frame, the question sections in order, the evaluation, the
+// summary report and the order path, and the end.
 #pragma once
 
 #include "console/console.h"
@@ -18,6 +18,10 @@ struct Devices {
 // Runs the interview on `c` to its end; ends by throwing RunEnded (through closingScreen) or
 // BreakPressed.
 [[noreturn]] void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices);
+
+// What follows the last question: the evaluation, then the summary report and the order letter
+// under the printer trap, which starts the report over after every printer failure.
+void EvaluateReportAndOrderLetter(Console& c, AnswerSheet& sheet, Printer& printer);
 
 // The order path from the data-file step to the end, under the disk-error trap.
 [[noreturn]] void DataFileAndLabel(Console& c, AnswerSheet& sheet, Printer& printer, Drive& drive);

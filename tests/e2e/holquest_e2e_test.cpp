@@ -56,6 +56,14 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
+  // The summary report follows the last question, then the order path to the closing screen.
+  ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+  std::filesystem::create_directory(dir_ + "/A");
+  s.type("\r");
+  ASSERT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
+  s.type("\r\rN\rN\r\r");
+  ASSERT_TRUE(s.waitFor("disk inserted, press ENTER...")) << s.screenText();
+  s.type("\r\r\rQ\r");
   EXPECT_EQ(s.waitForExit(), 0);
   EXPECT_FALSE(s.altScreen());
   EXPECT_TRUE(s.screenText().find("PROGRAM HOLVENTA version 1.0") != std::string::npos)

@@ -52,12 +52,20 @@ TEST_F(TerminalLayer, APlainConsoleGetsAsciiStandInsAndKeepsItsScreen) {
   ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
   EXPECT_EQ(s.row(4), std::string(80, '#'));
   EXPECT_EQ(s.look(1, 30), (CellLook{6, 4, false, false}));
-  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
-  EXPECT_EQ(s.waitForExit(), 0);
-  EXPECT_EQ(s.row(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
-  EXPECT_EQ(s.look(22, 50), (CellLook{7, 0, true, false}));  // bright white: bold white
-  EXPECT_EQ(s.look(21, 1).bg, 6);
+  s.type("JO\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  // No alternate screen: the screen simply stays, and the cursor goes below its last row.
+  EXPECT_EQ(s.row(10).substr(0, 45), "Enter your complete name                 ? JO");
   EXPECT_EQ(s.cursorRow(), 24);
+}
+
+TEST_F(TerminalLayer, BrightColoursAreBoldOnAnEightColourConsole) {
+  PtySession s(HOLINTRO_BINARY, dir_, 25, 80, "C", "linux");
+  ASSERT_TRUE(s.waitForPrompt("PLEASE ADJUST YOUR SCREEN !", 23, 52)) << s.screenText();
+  EXPECT_EQ(s.look(22, 30), (CellLook{7, 0, true, false}));
+  EXPECT_EQ(s.look(23, 5), (CellLook{6, 4, false, false}));
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
 }
 
 TEST_F(TerminalLayer, HangUpAndTerminationEndTheProgram) {

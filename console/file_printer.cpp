@@ -1,0 +1,82 @@
+#include "console/file_printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace holventa {
+
+FilePrinterSink::FilePrinterSink(std::string path, std::chrono::milliseconds stallLimit)
+    : path_(std::move(path)), stallLimit_(stallLimit) {
+  // A pipe whose reader has gone is a printer that is off (EPIPE), not the end of the program.
+  struct sigaction old {};
+  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+}
+
+FilePrinterSink::~FilePrinterSink() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+// Opens without waiting: with O_NONBLOCK a pipe that no spooler reads fails at once (ENXIO)
+// rather than waiting for a reader, and a device answers at once; a regular file ignores the
+// flag. Writes wait in poll instead, up to the stall limit. Nothing is created under /dev: an
+// unplugged printer has no device file, and a plain file in its place would swallow the report.
+void FilePrinterSink::open() {
+  int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  if (path_.rfind("/dev/", 0) != 0) flags |= O_CREAT;
+  fd_ = ::open(path_.c_str(), flags, 0666);
+  if (fd_ < 0) fail("cannot be opened", errno);
+}
+
+void FilePrinterSink::writeLine(std::string_view line) {
+  if (fd_ < 0) open();
+  const std::string bytes = Cp437ToUtf8(line) + "\r\n";
+  const auto deadline = std::chrono::steady_clock::now() + stallLimit_;
+  size_t done = 0;
+  bool waited = false;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EAGAIN) {
+      // A driver that says it is ready and still takes nothing is not asked again at once.
+      if (waited) ::poll(nullptr, 0, 10);
+      waitWritable(deadline);
+      waited = true;
+      continue;
+    }
+    fail("cannot be written", n < 0 ? errno : EIO);
+  }
+}
+
+// A signal while the printer stalls (a resize, a termination) ends the attempt too (EINTR), so
+// the program never hangs on a printer.
+void FilePrinterSink::waitWritable(std::chrono::steady_clock::time_point deadline) {
+  using std::chrono::milliseconds;
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) fail("accepts nothing (off-line)", ETIMEDOUT);
+    pollfd pfd{fd_, POLLOUT, 0};
+    const int n = ::poll(&pfd, 1, static_cast<int>(std::min(left, milliseconds(100)).count()));
+    if (n > 0) return;
+    if (n < 0) fail("cannot be written", errno);
+  }
+}
+
+void FilePrinterSink::fail(const char* what, int error) {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  throw PrinterFault("printer " + path_ + " " + what + ": " + std::strerror(error));
+}
+
+}  // namespace holventa

@@ -1,0 +1,145 @@
+#include "console/file_printer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace holventa {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilePrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holventa-printer-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string contents(const std::string& path) const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  std::string dir_;
+};
+
+TEST_F(FilePrinter, AppendsEachLineInUtf8WithCrLf) {
+  const std::string path = dir_ + "/PRINTER.TXT";
+  std::ofstream(path, std::ios::binary) << "earlier\r\n";
+  {
+    FilePrinterSink sink(path);
+    sink.writeLine("SUMMARY REPORT");
+    sink.writeLine("");
+    sink.writeLine(
+        "71\xF8"
+        "F caf\x82 \xDB");  // code page 437: degree sign, e acute, full block
+    // Written through at once: the file holds the lines before the sink is gone.
+    EXPECT_EQ(contents(path), "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\n");
+  }
+  FilePrinterSink next(path);
+  next.writeLine("next run");
+  EXPECT_EQ(contents(path),
+            "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\nnext run\r\n");
+}
+
+TEST_F(FilePrinter, AMissingFolderFailsUntilItIsThere) {
+  const std::string path = dir_ + "/missing/PRINTER.TXT";
+  FilePrinterSink sink(path);
+  EXPECT_THROW(sink.writeLine("one"), PrinterFault);
+  EXPECT_THROW(sink.writeLine("two"), PrinterFault);
+  fs::create_directory(dir_ + "/missing");  // the printer is switched on again
+  sink.writeLine("three");
+  EXPECT_EQ(contents(path), "three\r\n");
+}
+
+TEST_F(FilePrinter, AFullDiskFails) {
+  FilePrinterSink sink("/dev/full");
+  EXPECT_THROW(sink.writeLine("SUMMARY REPORT"), PrinterFault);
+  EXPECT_THROW(sink.writeLine("SUMMARY REPORT"), PrinterFault);
+}
+
+TEST_F(FilePrinter, AFolderCannotBePrintedOn) {
+  FilePrinterSink folder(dir_);
+  EXPECT_THROW(folder.writeLine("x"), PrinterFault);
+}
+
+TEST_F(FilePrinter, AFileWithoutWritePermissionCannotBePrintedOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file";
+  const std::string path = dir_ + "/READONLY.TXT";
+  std::ofstream(path) << "";
+  chmod(path.c_str(), 0444);
+  FilePrinterSink sink(path);
+  EXPECT_THROW(sink.writeLine("x"), PrinterFault);
+}
+
+// A character device is written to as it is: here the far end of a pseudo-terminal in raw mode.
+TEST_F(FilePrinter, ACharacterDeviceGetsTheLines) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string device = ptsname(master);
+  const int keep = open(device.c_str(), O_RDWR | O_NOCTTY);  // keeps the raw mode set below
+  ASSERT_GE(keep, 0);
+  termios raw{};
+  tcgetattr(keep, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(keep, TCSANOW, &raw);
+  {
+    FilePrinterSink sink(device);
+    sink.writeLine("on paper \xDB");
+  }
+  char buf[64];
+  const ssize_t got = ::read(master, buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, got > 0 ? static_cast<size_t>(got) : 0), "on paper \u2588\r\n");
+  close(keep);
+  close(master);
+}
+
+// A named pipe is how a spooler can take the lines: without its reader the printer is off.
+TEST_F(FilePrinter, APipeWithoutItsReaderFailsAndOneThatStallsFailsToo) {
+  const std::string path = dir_ + "/spool";
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  FilePrinterSink sink(path, std::chrono::milliseconds(0));
+  EXPECT_THROW(sink.writeLine("nobody reads"), PrinterFault);
+
+  const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  sink.writeLine("read");
+  char buf[65536];
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(::read(reader, buf, sizeof buf))), "read\r\n");
+
+  // A reader that takes nothing more: once the pipe is full the next line fails at once (the
+  // stall limit is 0 here), and after the reader catches up printing goes on.
+  const std::string line(78, 'x');
+  int printed = 0;
+  try {
+    for (; printed < 100000; ++printed) sink.writeLine(line);
+  } catch (const PrinterFault&) {
+  }
+  EXPECT_GT(printed, 0);
+  EXPECT_LT(printed, 100000);
+  while (::read(reader, buf, sizeof buf) > 0) {
+  }
+  sink.writeLine("again");
+  const ssize_t got = ::read(reader, buf, sizeof buf);
+  ASSERT_GT(got, 0);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(got)).substr(static_cast<size_t>(got) - 7),
+            "again\r\n");
+
+  // The reader gone: a fault, not the end of the program.
+  close(reader);
+  EXPECT_THROW(sink.writeLine("gone"), PrinterFault);
+}
+
+}  // namespace
+}  // namespace holventa

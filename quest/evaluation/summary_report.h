@@ -1,0 +1,23 @@
+// The summary report: the screen that asks for the printer, then the report on paper, block by
+// block, from the counters of the evaluation. A printer failure surfaces as PrinterFault; the
+// printer trap of the interview catches it, shows PrinterTrapMessage and starts the report over.
+#pragma once
+
+#include "console/console.h"
+#include "console/printer.h"
+#include "quest/sheet/answer_sheet.h"
+
+namespace holventa {
+
+// The report screen and its pause, then the printed report, then the clear and blank line that
+// lead to the order steps. Adds 1 to `reportLineCount` for each counted block it prints.
+void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer);
+
+// What the printer trap shows under the screen as it stands, and its pause.
+void PrinterTrapMessage(Console& c, AnswerSheet& sheet);
+
+// A count times a single-precision factor (0.7f, 0.9f), the product taken exactly and brought to
+// the nearest whole number: 5 x 0.7f is 3.49999994 and prints 3.
+float Scaled(float count, float factor);
+
+}  // namespace holventa
