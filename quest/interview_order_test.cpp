@@ -6,14 +6,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "console/ends.h"
+#include "console/file_printer.h"
+#include "quest/evaluation/evaluation.h"
+#include "quest/evaluation/summary_report.h"
 #include "quest/interview.h"
 #include "quest/order/data_file.h"
 #include "quest/order/disk_label.h"
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
+#include "quest/order/order_letter.h"
 
 namespace holventa {
 namespace {
@@ -46,6 +51,12 @@ Rows FileLines(const std::string& bytes) {
     out.push_back(bytes.substr(at, end - at));
   }
   EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
+  return out;
+}
+
+std::set<std::string> Entries(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
   return out;
 }
 
@@ -344,6 +355,103 @@ TEST(DiskTrap, NoDiskUntilAfterTheFirstMessageOnARealFolder) {
   EXPECT_EQ(freeLine[0], ' ');
   EXPECT_EQ(FileLines(ReadFile(t.path / "A" / "JOM70501.LRG")), r.expectedFile("12:00:03"));
   EXPECT_EQ(r.paper.lines(), ExpectedLabel());
+}
+
+// What a working printer prints for the summary report of `sheet`.
+Rows ReportLines(const AnswerSheet& sheet) {
+  OrderRun r;
+  r.sheet = sheet;
+  r.type({""});
+  Evaluate(r.sheet);
+  SummaryReport(r.console, r.sheet, r.printer);
+  return r.paper.lines();
+}
+
+Rows LetterLines(const AnswerSheet& sheet) {
+  FakePrinterSink paper;
+  Printer printer(paper);
+  PrintOrderLetter(printer, sheet);
+  return paper.lines();
+}
+
+Rows Then(Rows a, const Rows& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(PrinterTrap, AFailureDuringTheLetterPrintsTheReportAgainAndKeepsTheCorrectedAddress) {
+  OrderRun r;
+  const Rows report = ReportLines(r.sheet);
+  AnswerSheet corrected = r.sheet;
+  corrected.fullName = "JANE DOE";
+  corrected.streetAddress = "1 RUE X";
+  corrected.city = "QUEBEC";
+  corrected.stateOrProvince = "QC";
+  corrected.postalCode = "G1A 0A1";
+  const Rows letter = LetterLines(corrected);
+  r.paper.failAtLine(static_cast<int>(report.size()) + 8);
+  r.type({"", "", "", "Y", "JANE DOE", "1 RUE X", "QUEBEC", "QC", "G1A 0A1", "N", "Y", ""});
+  r.type({"", "", "", "", "N", "N", ""});
+  EvaluateReportAndOrderLetter(r.console, r.sheet, r.printer);
+  EXPECT_TRUE(r.keys.finished());
+  EXPECT_EQ(r.windowAtLine(12),
+            (Rows{Blanks(18) + "COMPLETE REPORT REQUEST STEP", "", "Prepare your printer...",
+                  Blanks(5) + "Place a sheet in the printer and turn it on!", "",
+                  "Press ENTER when ready?", "SERIOUS ERROR: HAVE YOUR PRINTER READY TO START",
+                  "  press ENTER key to continue...", "?", "", "", "", "", "", ""}));
+  EXPECT_EQ(r.windowAtLine(13), r.windowAtLine(0));  // the report screen and its pause again
+  EXPECT_EQ(r.windowAtLine(14), r.windowAtLine(1));  // then the invitation
+  EXPECT_EQ(r.windowAtLine(16)[3], "   JANE DOE");
+  EXPECT_EQ(r.windowAtLine(16)[8], "   G1A 0A1");
+  EXPECT_EQ(r.paper.lines(),
+            Then(Then(report, Rows(letter.begin(), letter.begin() + 7)), Then(report, letter)));
+  EXPECT_EQ(r.sheet.wantsTaxReceipt, "N");
+  EXPECT_EQ(r.sheet.dataFileName, "JOM70501.LRG");
+}
+
+// Lines of a file the printer sink wrote: UTF-8 and CR LF.
+Rows PrintedLines(const fs::path& p) {
+  return FileLines(ReadFile(p));
+}
+
+// The whole run, from the first question to the closing screen: the answers of the interview
+// as far as it goes, the summary report, the order with a corrected address, the file on a
+// real folder, and the label, on a real printer file.
+TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
+  TempFolder t;
+  fs::create_directory(t.path / "A");
+  FolderDrive drive((t.path / "A").string());
+  FilePrinterSink sink((t.path / "PRINTER.TXT").string());
+  OrderRun r;
+  r.sheet = AnswerSheet{};
+  r.type(
+      {"JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "1234567", "M"});
+  r.type({""});  // the report's pause
+  r.type({"", "", "Y", "JANE DOE", "1 RUE X", "QUEBEC", "QC", "G1A 0A1", "N", "Y", ""});
+  r.type({"", "", "", ""});  // the data-file step, the listing, the checklist, the label offer
+  EXPECT_THROW(RunInterview(r.console, r.sheet, Devices{sink, drive}), RunEnded);
+  EXPECT_TRUE(r.keys.finished());
+
+  EXPECT_EQ(ReadFile(t.path / "A" / "JOM70501.LRG"),
+            ReadFile(fs::path(HOLVENTA_SOURCE_DIR) / "quest/order/testdata/whole_run.LRG"));
+  EXPECT_EQ(Entries(t.path / "A"), (std::set<std::string>{"JOM70501.LRG"}));
+
+  const Rows paper = PrintedLines(t.path / "PRINTER.TXT");
+  const Rows report = ReportLines(r.sheet);
+  ASSERT_EQ(paper.size(), report.size() + 53 + 11);
+  AnswerSheet letterSheet = r.sheet;
+  letterSheet.dataFileName = "JOM70501.LRG";  // printed before the prefix was put on
+  EXPECT_EQ(Rows(paper.begin() + report.size(), paper.end() - 11), LetterLines(letterSheet));
+  EXPECT_EQ(paper[report.size() + 7], "from:JANE DOE");
+  EXPECT_EQ(paper[report.size() + 21], Blanks(16) + "**   JOM70501.LRG   **");
+  EXPECT_EQ(
+      Rows(paper.end() - 11, paper.end()),
+      (Rows{"  cut with scissors and stick on your disk with tape ", "",
+            Blanks(5) + std::string(45, '_'), Sided("     l  A:\\JOM70501.LRG"),
+            Sided("     l  JANE DOE"), Sided("     l  1 RUE X"), Sided("     l  QUEBEC,  Canada"),
+            Sided(Padded("     l  G1A 0A1", 37) + "10-05-1991"), Blanks(5) + std::string(45, '_'),
+            "", Blanks(22)}));
+  EXPECT_EQ(r.screen.rowText(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// holquest's order path on the real devices: drive A: is the folder A and the printer the file
+// PRINTER.TXT in the working folder. One run from the first question to the closing screen, and
+// one where the disk is put in only after the first error.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_session.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+Lines CrLfLines(const std::string& bytes) {
+  Lines out;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    out.push_back(bytes.substr(at, end - at));
+  }
+  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
+  return out;
+}
+
+std::string Sided(std::string start) {
+  start.resize(49, ' ');
+  return start + "l";
+}
+
+class HolquestOrder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holquest-order-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // The interview as far as it goes and the report; the data file's name as the screen told it.
+  std::string answerUpToTheOrder(PtySession& s) {
+    EXPECT_TRUE(s.waitFor("Enter your complete name"));
+    s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
+    EXPECT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+    const std::string name = s.row(7).substr(23, 12);
+    s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r");
+    EXPECT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+    s.type("\r");
+    EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
+    return name;
+  }
+  void orderWithACorrectedAddress(PtySession& s) {
+    s.type("\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r");
+    ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
+  }
+  std::string dir_;
+};
+
+TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
+  fs::create_directory(dir_ + "/A");
+  PtySession s(HOLQUEST_BINARY, dir_);
+  const std::string name = answerUpToTheOrder(s);
+  ASSERT_TRUE(std::regex_match(name, std::regex("JOM[0-9]{5}\\.LRG"))) << name;
+  orderWithACorrectedAddress(s);
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();
+  EXPECT_EQ(s.row(12).substr(0, 15), "A:\\" + name);
+  EXPECT_EQ(s.row(14).substr(0, 4), "A:\\ ");
+  EXPECT_EQ(s.row(15).substr(0, 18), name + "      ");
+  EXPECT_NE(s.row(16).find(" Bytes free"), std::string::npos) << s.row(16);
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("Your envelope must include", 16, 43)) << s.screenText();
+  EXPECT_EQ(s.row(11).substr(0, 64),
+            "     -   the disk with your personal data file (A:\\" + name + ")");
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("or Q + ENTER to quit...", 13, 56)) << s.screenText();
+  s.type("\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_NE(s.screenText().find("PROGRAM HOLVENTA version 1.0"), std::string::npos);
+
+  // The file: as the scripted run of the same answers writes it, but for the lines the clock
+  // gives (the name, the date and the time of day).
+  EXPECT_EQ(fs::directory_iterator(dir_ + "/A")->path().filename(), name);
+  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  const Lines golden =
+      CrLfLines(ReadFile(std::string(HOLVENTA_SOURCE_DIR) + "/quest/order/testdata/whole_run.LRG"));
+  ASSERT_EQ(file.size(), 202u);
+  ASSERT_EQ(golden.size(), 202u);
+  EXPECT_EQ(file[1], "A:\\" + name);
+  EXPECT_TRUE(std::regex_match(file[2], std::regex("[01][0-9]-[0-3][0-9]-[0-9]{4}"))) << file[2];
+  EXPECT_TRUE(std::regex_match(file[3], std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << file[3];
+  for (size_t i = 0; i < 202; ++i) {
+    if (i < 1 || i > 3) {
+      EXPECT_EQ(file[i], golden[i]) << "line " << i + 1;
+    }
+  }
+
+  // The paper: the report, the letter (the corrected address, the name without its drive), the
+  // label (the name with it).
+  const Lines paper = CrLfLines(ReadFile(dir_ + "/PRINTER.TXT"));
+  const auto letter =
+      std::find(paper.begin(), paper.end(), std::string(23, ' ') + "COMPLETE REPORT ORDER");
+  ASSERT_NE(letter, paper.end());
+  ASSERT_EQ(paper.end() - letter, 1 + 52 + 11 - 1);
+  EXPECT_EQ(*(letter + 6), "from:JANE DOE");
+  EXPECT_EQ(*(letter + 20), std::string(16, ' ') + "**   " + name + "   **");
+  EXPECT_EQ(*(letter + 23), "   c) My personal check for the amount of  $46 dollars Can. ");
+  EXPECT_EQ(*(letter + 36),
+            "          Date of the signature..........................................19.....");
+  EXPECT_EQ(*(letter + 37), "");
+  EXPECT_EQ(
+      Lines(paper.end() - 11, paper.end()),
+      (Lines{"  cut with scissors and stick on your disk with tape ", "",
+             std::string(5, ' ') + std::string(45, '_'), Sided("     l  A:\\" + name),
+             Sided("     l  JANE DOE"), Sided("     l  1 RUE X"), Sided("     l  QUEBEC,  Canada"),
+             Sided("     l  G1A 0A1" + std::string(22, ' ') + file[2]),
+             std::string(5, ' ') + std::string(45, '_'), "", std::string(22, ' ')}));
+}
+
+TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  const std::string name = answerUpToTheOrder(s);
+  orderWithACorrectedAddress(s);
+  s.type("\r");
+  // The message stands at the cursor, on the window's last row: the window moves up by one.
+  ASSERT_TRUE(s.waitForPrompt(" to continue press enter...? ", 20, 30)) << s.screenText();
+  EXPECT_EQ(s.row(19).substr(0, 62),
+            "SERIOUS ERROR: PLACE AN UNPROTECTED FORMATTED DISK IN DRIVE A:");
+  fs::create_directory(dir_ + "/A");
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
+  EXPECT_EQ(s.screenText().find("SERIOUS ERROR"), std::string::npos);
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();
+  EXPECT_EQ(s.row(12).substr(0, 16), "A:\\" + name + " ");
+  s.type("\r\rQ\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  ASSERT_EQ(file.size(), 202u);
+  EXPECT_EQ(file[1], "A:\\" + name);
+  EXPECT_EQ(file[4], "JANE DOE");
+  // "Q": no label after the letter.
+  const std::string paper = ReadFile(dir_ + "/PRINTER.TXT");
+  EXPECT_EQ(paper.find("cut with scissors"), std::string::npos);
+  EXPECT_NE(paper.find("from:JANE DOE\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace holventa::e2e
