@@ -422,7 +422,7 @@ TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
   fs::create_directory(t.path / "A");
   FolderDrive drive((t.path / "A").string());
   FilePrinterSink sink((t.path / "PRINTER.TXT").string());
-  OrderRun r;
+  OrderRun r(false);
   r.sheet = AnswerSheet{};
   r.type(
       {"JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "1234567", "M"});

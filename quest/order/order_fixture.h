@@ -31,8 +31,10 @@ struct OrderRun {
   Printer printer{paper};
   FakeDrive drive;
 
-  OrderRun() {
-    console.screenFrame();
+  // `framed`: the screen as the interview leaves it; a run of the whole interview draws the frame
+  // itself.
+  explicit OrderRun(bool framed = true) {
+    if (framed) console.screenFrame();
     sheet.fullName = "JOHN SMITH";
     sheet.streetAddress = "12 MAIN STREET";
     sheet.city = "MONTREAL";

@@ -95,21 +95,16 @@ TEST(OrderLetter, ScreensInOrderAndTheLetterAsTyped) {
                   "You can abort by pressing CONTROL + BREAK at the same time!?", "", "", "", "",
                   "", "", "", "", "", "", ""}));
   EXPECT_EQ(r.windowAtLine(1),
-            (Rows{"You must have a formatted disk in drive A:",
-                  "this disk can be:",
-                  Blanks(24) + "a 3.5 inch micro-floppy disk",
-                  Blanks(24) + "or a 5.25 inch disk.",
+            (Rows{"You must have a formatted disk in drive A:", "this disk can be:",
+                  Blanks(24) + "a 3.5 inch micro-floppy disk", Blanks(24) + "or a 5.25 inch disk.",
                   "This disk will be absolutely necessary at the end of the program, so be sure",
                   "that  it's in  drive A:.  The disk will contain  all the coded data required",
                   "by our laboratories.",
                   "You will need to send this disk in the envelope, along with the other documents",
-                  "that this will produce.",
-                  "",
+                  "that this will produce.", "",
                   Blanks(16) + "NOTE : A printer is absolutely necessary in order to",
-                  Blanks(23) + "complete this report request.",
-                  "",
-                  Blanks(15) + "Press the ENTER key to continue!     ?",
-                  ""}));
+                  Blanks(23) + "complete this report request.", "",
+                  Blanks(15) + "Press the ENTER key to continue!     ?", ""}));
   // The step notice stands for two seconds before the address clears it.
   ASSERT_EQ(r.keys.shown.size(), 1u);
   EXPECT_EQ(ConsoleFixture::Rows(r.keys.shown[0], 6, 10),
@@ -150,10 +145,10 @@ TEST(OrderLetter, CorrectedAddressIsPrintedWhileTheFileNameStays) {
                   " If it is incorrect you will have to return to the beginning of this program",
                   "", "Postal code        ?", "", "", "", "", "", "", ""}));
   const Rows again = r.windowAtLine(8);
-  EXPECT_EQ(Rows(again.begin() + 3, again.begin() + 9),
-            (Rows{"   JANE DOE", "   1 RUE X", "   QUEBEC", "   QC",
-                  "   Canada  (Your country's name cannot be modified any further)",
-                  "   G1A 0A1"}));
+  EXPECT_EQ(
+      Rows(again.begin() + 3, again.begin() + 9),
+      (Rows{"   JANE DOE", "   1 RUE X", "   QUEBEC", "   QC",
+            "   Canada  (Your country's name cannot be modified any further)", "   G1A 0A1"}));
   EXPECT_EQ(r.sheet.dataFileName, "JOM70501.LRG");
   EXPECT_EQ(r.sheet.wantsTaxReceipt, "N");
   EXPECT_EQ(r.paper.lines(),

@@ -18,7 +18,7 @@ std::string Blanks(size_t n) {
 }
 
 struct OtherCountryRun : OrderRun {
-  OtherCountryRun() { sheet = AnswerSheet{}; }
+  OtherCountryRun() : OrderRun(false) { sheet = AnswerSheet{}; }
   // Identity up to the country's name, then `answers`; true when the run reached the closing
   // screen.
   bool run(const std::vector<std::string>& answers, const std::string& country = "Narnia") {
