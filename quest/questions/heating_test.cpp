@@ -8,10 +8,6 @@
 namespace holventa {
 namespace {
 
-const std::string kHint1 = " Answer only with a simple number [example: 1 or 10 or 45 ...]";
-const std::string kHint2 = " Don't use any commas, ``,'' in the answer";
-const std::string kCapital = "       Only answer with a CAPITAL LETTER.";
-const std::string kIncorrect = " *** Your answer is incorrect ***";
 const std::string kSummerPrompt = Cp437("above 71°F (or 21°C) (0-12)?");
 const std::string kOvenPrompt = std::string(24, ' ') + "...or with Electricity (E)?";
 
@@ -36,50 +32,44 @@ TEST(Heating, MainPathWithAFurnaceAndAnInstrument) {
   // The menu ends its last row, so the "? " stands alone at column 1.
   EXPECT_EQ(
       r.windowAtLine(0),
-      (Rows{"", "What sort of central heating system do you have in your house",
-            "                A  ... Air coming from a furnace", "                H  ... Hot water",
-            "                E  ... Electric baseboards [along the walls]",
-            "                W  ... Wood stove", "                N  ... No heating system", "?",
-            "", "", "", "", "", "", ""}));
-  EXPECT_EQ(r.windowAtLine(1), (Rows{"", kHint1, kHint2, "", "", "USUALLY...",
-                                     "How many months do you need to heat (.5 -12)?", "", "", "",
-                                     "", "", "", "", ""}));
-  EXPECT_EQ(r.windowAtLine(2),
-            (Rows{"", kHint1, kHint2, "", "", "USUALLY...",
-                  "How many months does the summer last - that is, the temperature at noon is",
-                  kSummerPrompt, "", "", "", "", "", "", ""}));
+      Window(
+          {"", "What sort of central heating system do you have in your house",
+           "                A  ... Air coming from a furnace", "                H  ... Hot water",
+           "                E  ... Electric baseboards [along the walls]",
+           "                W  ... Wood stove", "                N  ... No heating system", "?"}));
+  EXPECT_EQ(r.windowAtLine(1),
+            Window(With(kNumberHint,
+                        {"", "USUALLY...", "How many months do you need to heat (.5 -12)?"})));
+  EXPECT_EQ(
+      r.windowAtLine(2),
+      Window(With(kNumberHint,
+                  {"", "USUALLY...",
+                   "How many months does the summer last - that is, the temperature at noon is",
+                   kSummerPrompt})));
   EXPECT_EQ(r.at(2).rowText(13).substr(0, 14),
             "above 71\xF8"
             "F (or");
-  EXPECT_EQ(r.windowAtLine(3), (Rows{"", "Is it an electric heating system (Y/N)?", "", "", "", "",
-                                     "", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(
-      r.windowAtLine(4),
-      (Rows{kCapital, " example: Y = Yes, N = No, W = Work, H = Home...",
-            "    Possible answers are usually mentioned between brackets (  )", "",
-            "Does the oven work with Gas (G)", kOvenPrompt, "", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(r.windowAtLine(5)[4], "Does your water heater use Oil (O), Gas (G) or");
-  EXPECT_EQ(r.windowAtLine(5)[5], std::string(23, ' ') + "Electricity (E)?");
+  EXPECT_EQ(r.windowAtLine(3), Window({"", "Is it an electric heating system (Y/N)?"}));
+  EXPECT_EQ(r.windowAtLine(4),
+            Window(With(kCapitalHint, {"Does the oven work with Gas (G)", kOvenPrompt})));
+  EXPECT_EQ(r.windowAtLine(5),
+            Window(With(kCapitalHint, {"Does your water heater use Oil (O), Gas (G) or",
+                                       std::string(23, ' ') + "Electricity (E)?"})));
   // The always-working question comes under the exchanger answer, without a clear.
-  EXPECT_EQ(r.windowAtLine(7),
-            (Rows{"", "Is there an air exchanger in your house (Y/N)? Y", "",
-                  "Is it always working (Y/N)?", "", "", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(r.windowAtLine(7), Window({"", "Is there an air exchanger in your house (Y/N)? Y", "",
+                                       "Is it always working (Y/N)?"}));
   // 80 characters fill the row: the "? " wraps to column 1 of the next.
   EXPECT_EQ(
       r.windowAtLine(9),
-      (Rows{"", "Do you have an instrument that measures the moisture [humidity] in the air (Y/N)",
-            "?", "", "", "", "", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(r.windowAtLine(10),
-            (Rows{"", kHint1, kHint2, "", "",
-                  std::string(34, ' ') + "If you don't know, simply press ENTER.", "",
-                  "During the coldest periods, what was the highest level you read on the",
-                  "instrument (10-90)?", "", "", "", "", "", ""}));
-  EXPECT_EQ(
-      r.windowAtLine(11),
-      (Rows{"", kHint1, kHint2, "", "",
-            std::string(34, ' ') + "If you don't know, simply press ENTER.", "",
-            "During the coldest periods, what was the highest level you read on the",
-            "instrument (10-90)? 55", "", "And the lowest reading was (10-90)?", "", "", "", ""}));
+      Window({"",
+              "Do you have an instrument that measures the moisture [humidity] in the air (Y/N)",
+              "?"}));
+  const Rows readings =
+      With(kNumberHint, {"", std::string(34, ' ') + "If you don't know, simply press ENTER.", "",
+                         "During the coldest periods, what was the highest level you read on the"});
+  EXPECT_EQ(r.windowAtLine(10), Window(With(readings, {"instrument (10-90)?"})));
+  EXPECT_EQ(r.windowAtLine(11), Window(With(readings, {"instrument (10-90)? 55", "",
+                                                       "And the lowest reading was (10-90)?"})));
 }
 
 TEST(Heating, ARefusedLowestReadingIsAskedAgainUnderItsCorrection) {
@@ -87,9 +77,7 @@ TEST(Heating, ARefusedLowestReadingIsAskedAgainUnderItsCorrection) {
   r.run(AskHeating, {"H", "6", "3", "G", "E", "N", "N", "Y", "40", "101", "12abc", "30"});
   EXPECT_TRUE(r.ended);
   EXPECT_EQ(r.windowAtLine(10),
-            (Rows{kIncorrect, "   Always answer with a single number, without using any comma",
-                  "       example: 10 or 30 or 45...", "                Try again...", "",
-                  "And the lowest reading was (10-90)?", "", "", "", "", "", "", "", "", ""}));
+            Window(With(kIncorrectNumber, {"", "And the lowest reading was (10-90)?"})));
   // Text that is no number gets "Redo from start" before the reading's own test.
   EXPECT_EQ(r.windowAtLine(11)[5], "And the lowest reading was (10-90)? 12abc");
   EXPECT_EQ(r.windowAtLine(11)[6], "Redo from start");

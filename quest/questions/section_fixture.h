@@ -28,6 +28,34 @@ inline std::vector<std::string> With(std::vector<std::string> lines,
   return lines;
 }
 
+// The standard screens as their rows show them.
+inline const Rows kCapitalHint = {
+    "       Only answer with a CAPITAL LETTER.", " example: Y = Yes, N = No, W = Work, H = Home...",
+    "    Possible answers are usually mentioned between brackets (  )", ""};
+inline const Rows kNumberHint = {"",
+                                 " Answer only with a simple number [example: 1 or 10 or 45 ...]",
+                                 " Don't use any commas, ``,'' in the answer", ""};
+inline const Rows kRarelyOftenHint = {
+    "", " Answer with" + std::string(17, ' ') + " 'R' for Rarely (never)",
+    std::string(29, ' ') + " 'O' for Often (sometimes)", ""};
+inline const Rows kIncorrectLetter = {
+    " *** Your answer is incorrect ***", "    Always answer in CAPITAL letters",
+    "    example: Y = Yes,  N = No, W = Work, H = Home...",
+    "    Possible answers are usually mentioned between brackets (  )",
+    "                Try again..."};
+inline const Rows kIncorrectNumber = {
+    " *** Your answer is incorrect ***",
+    "   Always answer with a single number, without using any comma",
+    "       example: 10 or 30 or 45...", "                Try again..."};
+inline const std::string kCapital = kCapitalHint.front();
+inline const std::string kIncorrect = kIncorrectLetter.front();
+
+// The rows of the question window: `top`, then blank rows down to its 15th.
+inline Rows Window(Rows top) {
+  top.resize(15);
+  return top;
+}
+
 // What a prompt row shows when the section ended instead of asking again.
 inline const std::string kSectionEnded = "(section ended)";
 
