@@ -22,6 +22,19 @@ class HolquestTerminal : public ::testing::Test {
 
 constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
+// The answers from the heating menu to the last appraisal, each ended by ENTER; `skin` answers
+// whether skin problems were passed on ("Y" brings the advice and its pause). The answers before
+// the heating menu give no renovation, no house age and no household, so the renovation,
+// flaking-paint and toddler questions are not asked.
+std::string HeatingToHabits(const std::string& skin) {
+  return "E\r7\r2.5\rY\rE\rE\rN\rN\rY\r60\r18\r"                               // heating
+         "Y\rO\rN\rY\rN\rY\rN\rY\r40\r14\rR\r"                                 // moisture
+         "N\rY\rR\rP\rN\rN\r4\r1\rN\rN\rY\rN\rO\rN\rR\rN\rN\r0\rN\rN\rN\rR\r"  // activities
+         "N\rN\rN\rA\rN\rD\rN\rN\r"                                            // surroundings
+         "N\rN\rN\rY\rN\r6\rY\rN\r10\rN\rN\r" +
+         skin + "\r" + (skin == "Y" ? "\r" : "") + "N\r5\r0\rN\rS\rY\r";  // habits
+}
+
 TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   PtySession s(HOLQUEST_BINARY, dir_);
   // The cursor comes to the prompt once the whole screen is drawn.
@@ -56,9 +69,34 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
+  // The interview goes on with the heating menu, its "? " alone at column 1.
+  ASSERT_TRUE(s.waitForPrompt("N  ... No heating system", 13, 3)) << s.screenText();
+  s.type(HeatingToHabits("N"));
   EXPECT_EQ(s.waitForExit(), 0);
   EXPECT_FALSE(s.altScreen());
   EXPECT_TRUE(s.screenText().find("PROGRAM HOLVENTA version 1.0") != std::string::npos)
+      << s.screenText();
+}
+
+TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
+  ASSERT_TRUE(s.waitFor("What sort of central heating system")) << s.screenText();
+  const std::string answers = HeatingToHabits("Y");
+  const size_t pause = answers.find("Y\r\rN\r5\r");  // the skin answer, then the pause
+  s.type(answers.substr(0, pause + 2));
+  ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
+  EXPECT_EQ(s.row(6).substr(0, 69),
+            "The more common skin problem WHICH IS OFTEN TRANSMITTED IS \"scabies\".");
+  constexpr CellLook kBlinkingCyan{6, 4, false, true};
+  EXPECT_EQ(s.look(6, 1), kBlinkingCyan);
+  EXPECT_EQ(s.look(8, 50), kBlinkingCyan);
+  EXPECT_EQ(s.look(6, 70), kCyanOnBlue);
+  EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
+  s.type(answers.substr(pause + 2));
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_NE(s.screenText().find("PROGRAM HOLVENTA version 1.0"), std::string::npos)
       << s.screenText();
 }
 
