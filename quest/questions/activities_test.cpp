@@ -215,6 +215,7 @@ TEST(Activities, RefusalsAndBoundaries) {
                      kFish,
                      {{&AnswerSheet::wildFishMealsPerWeek, 0.0f}}},
                     {"-1 fish meal: again", With(kToFish, {"-1"}), "", kFish, {}},
+                    {"20.01 fish meals: again", With(kToFish, {"20.01"}), "", kFish, {}},
                     {"no sanding: no painting question",
                      With(kToSanding, {"N"}),
                      kCapital,

@@ -270,6 +270,7 @@ TEST(Habits, RefusalsAndBoundaries) {
            kPlants,
            {{&AnswerSheet::greenPlants, 0.0f}}},
           {"-1 plant: again", With(kToPlants, {"-1"}), "", kPlants, {}},
+          {"100.01 plants: again", With(kToPlants, {"100.01"}), "", kPlants, {}},
           {"24 neon hours taken",
            With(kToNeon, {"24"}),
            kCapital,
