@@ -2,7 +2,12 @@
 
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
+#include "quest/questions/activities.h"
+#include "quest/questions/habits.h"
+#include "quest/questions/heating.h"
 #include "quest/questions/identity.h"
+#include "quest/questions/moisture.h"
+#include "quest/questions/surroundings.h"
 
 namespace holventa {
 
@@ -13,6 +18,12 @@ void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices) {
     // The program order for other countries is not there yet: the run ends here.
     c.closingScreen();
   }
+  // Heating to habits
+  AskHeating(c, sheet);
+  AskMoisture(c, sheet);
+  AskActivities(c, sheet);
+  AskSurroundings(c, sheet);
+  AskHabits(c, sheet);
 
   // After the last question section.
   EvaluateAndReport(c, sheet, devices);

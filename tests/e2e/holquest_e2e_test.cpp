@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
@@ -56,6 +57,9 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
+  // The interview goes on with the heating menu, its "? " alone at column 1.
+  ASSERT_TRUE(s.waitForPrompt("N  ... No heating system", 13, 3)) << s.screenText();
+  s.type(HeatingToHabits("N"));
   // The summary report follows the last question, then the closing screen.
   ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
   s.type("\r");
@@ -63,6 +67,26 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_FALSE(s.altScreen());
   EXPECT_TRUE(s.screenText().find("PROGRAM HOLVENTA version 1.0") != std::string::npos)
       << s.screenText();
+}
+
+TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
+  ASSERT_TRUE(s.waitFor("What sort of central heating system")) << s.screenText();
+  const std::string answers = HeatingToHabits("Y");
+  const size_t pause = answers.find("Y\r\rN\r5\r");  // the skin answer, then the pause
+  s.type(answers.substr(0, pause + 2));
+  ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
+  EXPECT_EQ(s.row(6).substr(0, 69),
+            "The more common skin problem WHICH IS OFTEN TRANSMITTED IS \"scabies\".");
+  constexpr CellLook kBlinkingCyan{6, 4, false, true};
+  EXPECT_EQ(s.look(6, 1), kBlinkingCyan);
+  EXPECT_EQ(s.look(8, 50), kBlinkingCyan);
+  EXPECT_EQ(s.look(6, 70), kCyanOnBlue);
+  EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
 }
 
 TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {
