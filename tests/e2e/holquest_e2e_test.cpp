@@ -22,9 +22,16 @@ class HolquestTerminal : public ::testing::Test {
 
 constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
+// ncursesw sends a screen in several writes, each a run of text and the move after it; the move
+// of the cursor to the prompt comes last.
+bool AtPrompt(PtySession& s, int row, int col) {
+  return s.waitUntil([&] { return s.cursorRow() == row && s.cursorCol() == col; });
+}
+
 TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name")) << s.screenText();
+  ASSERT_TRUE(AtPrompt(s, 10, 44)) << s.screenText();
   EXPECT_EQ(s.row(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
   std::string blocks;
   for (int i = 0; i < 80; ++i) blocks += "\u2588";
@@ -51,7 +58,7 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   s.type("QUEBEC\rH3C 3J7\rC\rN\r20000\r");
   ASSERT_TRUE(s.waitFor("Enter your gender (M/F)")) << s.screenText();
   s.type("m\r");
-  ASSERT_TRUE(s.waitFor("Incorrect answer !")) << s.screenText();
+  ASSERT_TRUE(s.waitFor("Always answer in CAPITAL letters!")) << s.screenText();
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
