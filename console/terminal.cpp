@@ -9,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -76,7 +77,26 @@ struct Terminal::State {
   KeyDecoder decoder;
   std::deque<Key> queued;
 
+  // What each cell of the curses window was last given. ncursesw marks every cell written as
+  // changed, equal or not, and its refresh then compares every changed cell with the terminal:
+  // writing all 2000 cells at every key made each key cost a whole-screen comparison. So a cell is
+  // written only when what it shows differs from this; what is sent stays ncursesw's business.
+  // It starts as the window starts (blanks in the default pair) and is forgotten when the window
+  // is erased for the notice or resized.
+  struct Given {
+    wchar_t ch = L' ';
+    attr_t attrs = A_NORMAL;
+    short pair = 0;
+    bool known = true;
+    bool operator==(const Given&) const = default;
+  };
+  std::array<Given, Screen::kRows * Screen::kCols> given{};
+
   explicit State(bool u) : utf8(u), decoder(u) {}
+
+  void forgetGiven() {
+    for (Given& g : given) g.known = false;
+  }
 
   // The attributes and colour pair that show a cell's colours.
   void style(const Cell& cell, attr_t* attrs, short* pair) {
@@ -160,6 +180,7 @@ bool Terminal::present(const Screen& screen) {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
     }
+    state_->forgetGiven();
   }
   // Most terminals open at 24 rows: they show rows 1 to 24 as long as row 25 holds nothing and
   // the cursor is not on it.
@@ -167,6 +188,7 @@ bool Terminal::present(const Screen& screen) {
   const int rowsNeeded = row25Needed ? 25 : 24;
   if (COLS < Screen::kCols || LINES < rowsNeeded) {
     erase();
+    state_->forgetGiven();
     const std::string notice =
         "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded) + " rows.";
     mvaddnstr(0, 0, notice.c_str(), COLS);
@@ -177,13 +199,16 @@ bool Terminal::present(const Screen& screen) {
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= Screen::kCols; ++c) {
       const Cell& cell = screen.cell(r, c);
-      attr_t attrs;
-      short pair;
-      state_->style(cell, &attrs, &pair);
+      State::Given now;
+      state_->style(cell, &now.attrs, &now.pair);
       wchar_t wch[2];
       state_->glyph(cell.ch, wch);
+      now.ch = wch[0];
+      State::Given& given = state_->given[(r - 1) * Screen::kCols + (c - 1)];
+      if (given == now) continue;
+      given = now;
       cchar_t cc;
-      setcchar(&cc, wch, attrs, pair, nullptr);
+      setcchar(&cc, wch, now.attrs, now.pair, nullptr);
       mvadd_wch(r - 1, c - 1, &cc);  // the bottom-right cell reports an error, yet is written
     }
   }
