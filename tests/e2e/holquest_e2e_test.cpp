@@ -23,6 +23,12 @@ class HolquestTerminal : public ::testing::Test {
 
 constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
+// ncursesw sends a screen in several writes, each a run of text and the move after it; the move
+// of the cursor to the prompt comes last.
+bool AtPrompt(PtySession& s, int row, int col) {
+  return s.waitUntil([&] { return s.cursorRow() == row && s.cursorCol() == col; });
+}
+
 TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   PtySession s(HOLQUEST_BINARY, dir_);
   // The cursor comes to the prompt once the whole screen is drawn.
@@ -97,6 +103,42 @@ TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {
   EXPECT_FALSE(s.altScreen());
   EXPECT_EQ(s.screenText().find("PROGRAM HOLVENTA"), std::string::npos);
   EXPECT_NE(s.screenText().find("Enter your complete name"), std::string::npos);
+}
+
+// After the notice has wiped the terminal, the whole screen must come back, typed text included.
+TEST_F(HolquestTerminal, ScreenComesBackWholeAfterTheEnlargeNotice) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO");
+  ASSERT_TRUE(s.waitFor("? JO"));
+  s.resize(20, 80);
+  ASSERT_TRUE(s.waitFor("Please enlarge this terminal to 80 columns and 24 rows."))
+      << s.screenText();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitFor("Answer correctly and as precisely as possible.")) << s.screenText();
+  ASSERT_TRUE(AtPrompt(s, 10, 46)) << s.screenText();
+  EXPECT_EQ(s.screenText().find("Please enlarge"), std::string::npos) << s.screenText();
+  EXPECT_EQ(s.row(10).substr(0, 45),
+            std::string("Enter your complete name") + std::string(17, ' ') + "? JO");
+  EXPECT_EQ(s.row(4).substr(0, 3), "\u2588");
+  for (int r : {1, 4, 10, 15, 25}) {
+    for (int c : {1, 80}) EXPECT_EQ(s.look(r, c), kCyanOnBlue) << r << "," << c;
+  }
+}
+
+// Cyan on blue is the terminal's default pair for ncursesw, so that a key costs its own byte:
+// as an ordinary pair ncursesw would reset and set the colours around each key (about 35 bytes).
+TEST_F(HolquestTerminal, EchoedKeyCostsAtMostTwoBytes) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(AtPrompt(s, 10, 44));
+  const size_t start = s.bytesRead();
+  const std::string typed = "JOHNSMITH";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    s.type(typed.substr(i, 1));
+    ASSERT_TRUE(AtPrompt(s, 10, 45 + static_cast<int>(i))) << s.screenText();
+  }
+  EXPECT_EQ(s.row(10).substr(41, 11), "? " + typed);
+  EXPECT_LE(s.bytesRead() - start, 2 * typed.size());
 }
 
 }  // namespace
