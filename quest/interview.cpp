@@ -6,7 +6,12 @@
 #include "quest/order/disk_label.h"
 #include "quest/order/order_letter.h"
 #include "quest/order/other_country.h"
+#include "quest/questions/activities.h"
+#include "quest/questions/habits.h"
+#include "quest/questions/heating.h"
 #include "quest/questions/identity.h"
+#include "quest/questions/moisture.h"
+#include "quest/questions/surroundings.h"
 
 namespace holventa {
 
@@ -17,6 +22,12 @@ void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices) {
   if (AskIdentity(c, sheet, random) == Location::kOtherCountry) {
     OrderProgramForOtherCountry(c, sheet, printer);
   }
+  // Heating to habits
+  AskHeating(c, sheet);
+  AskMoisture(c, sheet);
+  AskActivities(c, sheet);
+  AskSurroundings(c, sheet);
+  AskHabits(c, sheet);
 
   // After the last question section.
   EvaluateReportAndOrderLetter(c, sheet, printer);

@@ -19,6 +19,7 @@
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
 #include "quest/order/order_letter.h"
+#include "tests/e2e/interview_answers.h"
 
 namespace holventa {
 namespace {
@@ -414,8 +415,8 @@ Rows PrintedLines(const fs::path& p) {
   return FileLines(ReadFile(p));
 }
 
-// The whole run, from the first question to the closing screen: the answers of the interview
-// as far as it goes, the summary report, the order with a corrected address, the file on a
+// The whole run, from the first question to the closing screen: the answers of the interview,
+// the summary report, the order with a corrected address, the file on a
 // real folder, and the label, on a real printer file.
 TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
   TempFolder t;
@@ -426,6 +427,11 @@ TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
   r.sheet = AnswerSheet{};
   r.type(
       {"JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "1234567", "M"});
+  // The sections after it as every end-to-end run answers them.
+  const std::string sections = e2e::HeatingToHabits("N");
+  for (size_t at = 0, end; (end = sections.find('\r', at)) != std::string::npos; at = end + 1) {
+    r.keys.type(sections.substr(at, end - at));
+  }
   r.type({""});  // the report's pause
   r.type({"", "", "Y", "JANE DOE", "1 RUE X", "QUEBEC", "QC", "G1A 0A1", "N", "Y", ""});
   r.type({"", "", "", ""});  // the data-file step, the listing, the checklist, the label offer

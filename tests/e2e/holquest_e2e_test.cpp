@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
@@ -21,6 +22,12 @@ class HolquestTerminal : public ::testing::Test {
 };
 
 constexpr CellLook kCyanOnBlue{6, 4, false, false};
+
+// ncursesw sends a screen in several writes, each a run of text and the move after it; the move
+// of the cursor to the prompt comes last.
+bool AtPrompt(PtySession& s, int row, int col) {
+  return s.waitUntil([&] { return s.cursorRow() == row && s.cursorCol() == col; });
+}
 
 TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   PtySession s(HOLQUEST_BINARY, dir_);
@@ -56,6 +63,9 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
+  // The interview goes on with the heating menu, its "? " alone at column 1.
+  ASSERT_TRUE(s.waitForPrompt("N  ... No heating system", 13, 3)) << s.screenText();
+  s.type(HeatingToHabits("N"));
   // The summary report follows the last question, then the order path to the closing screen.
   ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
   std::filesystem::create_directory(dir_ + "/A");
@@ -70,6 +80,26 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
       << s.screenText();
 }
 
+TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
+  ASSERT_TRUE(s.waitFor("What sort of central heating system")) << s.screenText();
+  const std::string answers = HeatingToHabits("Y");
+  const size_t pause = answers.find("Y\r\rN\r5\r");  // the skin answer, then the pause
+  s.type(answers.substr(0, pause + 2));
+  ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
+  EXPECT_EQ(s.row(6).substr(0, 69),
+            "The more common skin problem WHICH IS OFTEN TRANSMITTED IS \"scabies\".");
+  constexpr CellLook kBlinkingCyan{6, 4, false, true};
+  EXPECT_EQ(s.look(6, 1), kBlinkingCyan);
+  EXPECT_EQ(s.look(8, 50), kBlinkingCyan);
+  EXPECT_EQ(s.look(6, 70), kCyanOnBlue);
+  EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+}
+
 TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name"));
@@ -78,6 +108,42 @@ TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {
   EXPECT_FALSE(s.altScreen());
   EXPECT_EQ(s.screenText().find("PROGRAM HOLVENTA"), std::string::npos);
   EXPECT_NE(s.screenText().find("Enter your complete name"), std::string::npos);
+}
+
+// After the notice has wiped the terminal, the whole screen must come back, typed text included.
+TEST_F(HolquestTerminal, ScreenComesBackWholeAfterTheEnlargeNotice) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO");
+  ASSERT_TRUE(s.waitFor("? JO"));
+  s.resize(20, 80);
+  ASSERT_TRUE(s.waitFor("Please enlarge this terminal to 80 columns and 24 rows."))
+      << s.screenText();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitFor("Answer correctly and as precisely as possible.")) << s.screenText();
+  ASSERT_TRUE(AtPrompt(s, 10, 46)) << s.screenText();
+  EXPECT_EQ(s.screenText().find("Please enlarge"), std::string::npos) << s.screenText();
+  EXPECT_EQ(s.row(10).substr(0, 45),
+            std::string("Enter your complete name") + std::string(17, ' ') + "? JO");
+  EXPECT_EQ(s.row(4).substr(0, 3), "\u2588");
+  for (int r : {1, 4, 10, 15, 25}) {
+    for (int c : {1, 80}) EXPECT_EQ(s.look(r, c), kCyanOnBlue) << r << "," << c;
+  }
+}
+
+// Cyan on blue is the terminal's default pair for ncursesw, so that a key costs its own byte:
+// as an ordinary pair ncursesw would reset and set the colours around each key (about 35 bytes).
+TEST_F(HolquestTerminal, EchoedKeyCostsAtMostTwoBytes) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(AtPrompt(s, 10, 44));
+  const size_t start = s.bytesRead();
+  const std::string typed = "JOHNSMITH";
+  for (size_t i = 0; i < typed.size(); ++i) {
+    s.type(typed.substr(i, 1));
+    ASSERT_TRUE(AtPrompt(s, 10, 45 + static_cast<int>(i))) << s.screenText();
+  }
+  EXPECT_EQ(s.row(10).substr(41, 11), "? " + typed);
+  EXPECT_LE(s.bytesRead() - start, 2 * typed.size());
 }
 
 }  // namespace

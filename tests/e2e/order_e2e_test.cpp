@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
@@ -49,13 +50,14 @@ class HolquestOrder : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // The interview as far as it goes and the report; the data file's name as the screen told it.
+  // The interview and the report (as the scripted whole run answers them, with a population of
+  // 1234567); the data file's name as the screen told it.
   std::string answerUpToTheOrder(PtySession& s) {
     EXPECT_TRUE(s.waitFor("Enter your complete name"));
     s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
     EXPECT_TRUE(s.waitFor("Enter your state")) << s.screenText();
     const std::string name = s.row(7).substr(23, 12);
-    s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r");
+    s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r" + HeatingToHabits("N"));
     EXPECT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
     s.type("\r");
     EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();

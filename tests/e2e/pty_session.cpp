@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -101,6 +102,7 @@ bool PtySession::pump(int timeoutMs) {
   const ssize_t n = read(master_, buf, sizeof buf);
   if (n <= 0) return false;
   bytes_ += static_cast<size_t>(n);
+  output_.append(buf, static_cast<size_t>(n));
   vterm_input_write(vt_, buf, static_cast<size_t>(n));
   vterm_screen_flush_damage(screen_);
   return true;
@@ -129,6 +131,12 @@ bool PtySession::waitForPrompt(std::string_view text, int row, int col, int time
       timeoutMs);
 }
 
+void PtySession::drainUntilQuiet(int quietMs, int timeoutMs) {
+  const long end = NowMs() + timeoutMs;
+  while (NowMs() < end && pump(quietMs)) {
+  }
+}
+
 void PtySession::drain(int ms) {
   const long end = NowMs() + ms;
   for (long left = ms; left > 0; left = end - NowMs()) pump(static_cast<int>(left));
@@ -138,8 +146,13 @@ int PtySession::waitForExit(int timeoutMs) {
   const long end = NowMs() + timeoutMs;
   while (!exited_) {
     int st = 0;
-    if (waitpid(child_, &st, WNOHANG) == child_) {
+    rusage usage{};
+    if (wait4(child_, &st, WNOHANG, &usage) == child_) {
       exited_ = true;
+      maxRssKb_ = usage.ru_maxrss;
+      const long us = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L +
+                      usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
+      cpuMs_ = static_cast<double>(us) / 1e3;
       status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
       break;
     }

@@ -40,6 +40,9 @@ class PtySession {
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
   // Reads whatever comes within `ms` milliseconds.
   void drain(int ms);
+  // Reads until the program has written nothing for `quietMs` milliseconds (or `timeoutMs`
+  // passed): everything it sends before it waits for a key.
+  void drainUntilQuiet(int quietMs, int timeoutMs = 10000);
   // Waits for the program to end: its exit status, or -1 after the timeout.
   int waitForExit(int timeoutMs = 10000);
   void resize(int rows, int cols);
@@ -53,6 +56,15 @@ class PtySession {
   int cursorRow() const;
   int cursorCol() const;
   size_t bytesRead() const { return bytes_; }
+  // Every byte the program has written to the terminal so far.
+  const std::string& output() const { return output_; }
+  pid_t pid() const { return child_; }
+  // The program's peak resident memory (ru_maxrss, KiB) once waitForExit has seen it end; -1
+  // before.
+  long peakMemoryKb() const { return maxRssKb_; }
+  // The processor time (user and system, milliseconds) the program used, once waitForExit has
+  // seen it end; -1 before.
+  double cpuTimeMs() const { return cpuMs_; }
   bool altScreen() const { return alt_; }
 
  private:
@@ -64,6 +76,9 @@ class PtySession {
   bool exited_ = false;
   int rows_, cols_;
   size_t bytes_ = 0;
+  std::string output_;
+  long maxRssKb_ = -1;
+  double cpuMs_ = -1;
   bool alt_ = false;
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;

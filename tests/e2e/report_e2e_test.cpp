@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
@@ -28,11 +29,7 @@ class HolquestReport : public ::testing::Test {
   }
   void answerTheQuestions(PtySession& s) {
     ASSERT_TRUE(s.waitFor("Enter your complete name"));
-    s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
-    ASSERT_TRUE(s.waitFor("Enter your state")) << s.screenText();
-    s.type("QUEBEC\rH3C 3J7\rC\rN\r20000\r");
-    ASSERT_TRUE(s.waitFor("Enter your gender (M/F)")) << s.screenText();
-    s.type("M\r");
+    s.type(AllAnswers());
     ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
   }
   std::string dir_;
