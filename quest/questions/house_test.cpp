@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/walk_fixture.h"
+#include "quest/questions/window_outcomes.h"
 
-namespace holventa::walk {
+namespace holventa {
 namespace {
 
-const Rows kBetterScreen =
-    Window(kCapitalHint +
-           Rows{"Do you feel better after you have been out of your home for a while (Y/N)?"});
+const Rows kBetterScreen = Window(With(
+    kCapitalHint, {"Do you feel better after you have been out of your home for a while (Y/N)?"}));
 const std::string kAgePrompt = "Enter the approximate age of your house (0-1500) ?";
-const Rows kAgeScreen = Window(kNumberHint + Rows{kAgePrompt});
+const Rows kAgeScreen = Window(With(kNumberHint, {kAgePrompt}));
 const Rows kRenovationLines = {"", "Has the house been renovated",
                                " ... or had its windows replaced,",
                                " ... or had more insulation installed in the last 19 years (Y/N)?"};
@@ -29,13 +28,13 @@ const Rows kBathroomUseLines = {"", "Do you often use that fan", kDots + "(O for
                                 kDots + "(R for Rarely)?"};
 
 Rows AgeAnswered(const std::string& typed) {
-  return kNumberHint + Rows{kAgePrompt + " " + typed};
+  return With(kNumberHint, {kAgePrompt + " " + typed});
 }
 
 TEST(House, OldHouseWithBothFans) {
-  Walk w;
+  SectionRun w;
   w.run(AskHouse, {"Y", "35.7", "Y", "N", "Y", "O", "Y", "R"});
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.betterAwayFromHome, "Y");
   EXPECT_EQ(w.sheet.houseAge, 35.0f);
   EXPECT_EQ(w.sheet.renovated, "Y");
@@ -47,80 +46,81 @@ TEST(House, OldHouseWithBothFans) {
 
   EXPECT_EQ(w.windowAtLine(0), kBetterScreen);
   EXPECT_EQ(w.windowAtLine(1), kAgeScreen);
-  EXPECT_EQ(w.windowAtLine(2), Window(AgeAnswered("35.7") + kRenovationLines));
+  EXPECT_EQ(w.windowAtLine(2), Window(With(AgeAnswered("35.7"), kRenovationLines)));
   EXPECT_EQ(w.windowAtLine(3), kInsulationScreen);
-  EXPECT_EQ(w.windowAtLine(4), Window(kKitchenFan + Rows{kKitchenPrompt}));
+  EXPECT_EQ(w.windowAtLine(4), Window(With(kKitchenFan, {kKitchenPrompt})));
   EXPECT_EQ(w.windowAtLine(5),
-            Window(kKitchenFan + Rows{kKitchenPrompt + " Y"} + kKitchenUseLines));
-  EXPECT_EQ(w.windowAtLine(6), Window(kBathroomFan + Rows{kBathroomPrompt}));
+            Window(With(With(kKitchenFan, {kKitchenPrompt + " Y"}), kKitchenUseLines)));
+  EXPECT_EQ(w.windowAtLine(6), Window(With(kBathroomFan, {kBathroomPrompt})));
   EXPECT_EQ(w.windowAtLine(7),
-            Window(kBathroomFan + Rows{kBathroomPrompt + " Y"} + kBathroomUseLines));
+            Window(With(With(kBathroomFan, {kBathroomPrompt + " Y"}), kBathroomUseLines)));
 }
 
 TEST(House, AnswersAndWhatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.houseAge, v); }; };
-  const Rows kitchenScreen = Window(kKitchenFan + Rows{kKitchenPrompt});
-  const Rows bathroomScreen = Window(kBathroomFan + Rows{kBathroomPrompt});
-  CheckOutcomes(AskHouse, {},
-                {
-                    {"'y': the letter correction is wiped at once",
-                     {"y"},
-                     kBetterScreen,
-                     [](const AnswerSheet& s) { EXPECT_EQ(s.betterAwayFromHome, ""); }},
-                    {"'yes' likewise", {"yes"}, kBetterScreen},
-                    {"age 20.9 is stored as 20 and asks nothing about renovation",
-                     {"N", "20.9"},
-                     kInsulationScreen,
-                     [](const AnswerSheet& s) {
-                       EXPECT_EQ(s.houseAge, 20.0f);
-                       EXPECT_EQ(s.renovated, "");
-                     }},
-                    {"age 21 asks about renovation",
-                     {"N", "21"},
-                     Window(AgeAnswered("21") + kRenovationLines),
-                     age(21)},
-                    {"age 1500 is taken",
-                     {"N", "1500"},
-                     Window(AgeAnswered("1500") + kRenovationLines),
-                     age(1500)},
-                    {"age 1500.5 is refused: the letter correction is wiped at once",
-                     {"N", "1500.5"},
-                     kAgeScreen,
-                     age(0)},
-                    {"age -0.5 is refused", {"N", "-0.5"}, kAgeScreen, age(0)},
-                    {"ENTER alone is age 0", {"N", ""}, kInsulationScreen, age(0)},
-                    {"age 0.9 is stored as 0", {"N", "0.9"}, kInsulationScreen, age(0)},
-                    {"'y' to renovation: the correction stays, the question below it",
-                     {"N", "40", "y"},
-                     Window(kIncorrectLetter + kRenovationLines),
-                     [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, ""); }},
-                    {"'N' to renovation",
-                     {"N", "40", "N"},
-                     kInsulationScreen,
-                     [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, "N"); }},
-                    {"'y' to insulation: the question again on a cleared window",
-                     {"N", "0", "y"},
-                     kInsulationScreen},
-                    {"'y' to the kitchen fan likewise", {"N", "0", "Y", "y"}, kitchenScreen},
-                    {"no kitchen fan skips its use",
-                     {"N", "0", "Y", "N"},
-                     bathroomScreen,
-                     [](const AnswerSheet& s) { EXPECT_EQ(s.kitchenFanUse, ""); }},
-                    {"'o' for the kitchen fan's use: the correction stays, the question below it",
-                     {"N", "0", "Y", "Y", "o"},
-                     Window(kIncorrectLetter + kKitchenUseLines)},
-                    {"'y' to the bathroom fan: the question again",
-                     {"N", "0", "Y", "N", "y"},
-                     bathroomScreen},
-                    {"no bathroom fan ends the section",
-                     {"N", "0", "Y", "N", "N"},
-                     kSectionEnded,
-                     [](const AnswerSheet& s) { EXPECT_EQ(s.bathroomFanUse, ""); }},
-                    {"'x' for the bathroom fan's use: the correction stays, the question below it",
-                     {"N", "0", "Y", "N", "Y", "x"},
-                     Window(kIncorrectLetter + kBathroomUseLines)},
-                });
+  const Rows kitchenScreen = Window(With(kKitchenFan, {kKitchenPrompt}));
+  const Rows bathroomScreen = Window(With(kBathroomFan, {kBathroomPrompt}));
+  CheckWindowOutcomes(
+      AskHouse, {},
+      {
+          {"'y': the letter correction is wiped at once",
+           {"y"},
+           kBetterScreen,
+           [](const AnswerSheet& s) { EXPECT_EQ(s.betterAwayFromHome, ""); }},
+          {"'yes' likewise", {"yes"}, kBetterScreen},
+          {"age 20.9 is stored as 20 and asks nothing about renovation",
+           {"N", "20.9"},
+           kInsulationScreen,
+           [](const AnswerSheet& s) {
+             EXPECT_EQ(s.houseAge, 20.0f);
+             EXPECT_EQ(s.renovated, "");
+           }},
+          {"age 21 asks about renovation",
+           {"N", "21"},
+           Window(With(AgeAnswered("21"), kRenovationLines)),
+           age(21)},
+          {"age 1500 is taken",
+           {"N", "1500"},
+           Window(With(AgeAnswered("1500"), kRenovationLines)),
+           age(1500)},
+          {"age 1500.5 is refused: the letter correction is wiped at once",
+           {"N", "1500.5"},
+           kAgeScreen,
+           age(0)},
+          {"age -0.5 is refused", {"N", "-0.5"}, kAgeScreen, age(0)},
+          {"ENTER alone is age 0", {"N", ""}, kInsulationScreen, age(0)},
+          {"age 0.9 is stored as 0", {"N", "0.9"}, kInsulationScreen, age(0)},
+          {"'y' to renovation: the correction stays, the question below it",
+           {"N", "40", "y"},
+           Window(With(kIncorrectLetter, kRenovationLines)),
+           [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, ""); }},
+          {"'N' to renovation",
+           {"N", "40", "N"},
+           kInsulationScreen,
+           [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, "N"); }},
+          {"'y' to insulation: the question again on a cleared window",
+           {"N", "0", "y"},
+           kInsulationScreen},
+          {"'y' to the kitchen fan likewise", {"N", "0", "Y", "y"}, kitchenScreen},
+          {"no kitchen fan skips its use",
+           {"N", "0", "Y", "N"},
+           bathroomScreen,
+           [](const AnswerSheet& s) { EXPECT_EQ(s.kitchenFanUse, ""); }},
+          {"'o' for the kitchen fan's use: the correction stays, the question below it",
+           {"N", "0", "Y", "Y", "o"},
+           Window(With(kIncorrectLetter, kKitchenUseLines))},
+          {"'y' to the bathroom fan: the question again",
+           {"N", "0", "Y", "N", "y"},
+           bathroomScreen},
+          {"no bathroom fan ends the section",
+           {"N", "0", "Y", "N", "N"},
+           Rows{kSectionEnded},
+           [](const AnswerSheet& s) { EXPECT_EQ(s.bathroomFanUse, ""); }},
+          {"'x' for the bathroom fan's use: the correction stays, the question below it",
+           {"N", "0", "Y", "N", "Y", "x"},
+           Window(With(kIncorrectLetter, kBathroomUseLines))},
+      });
 }
 
 }  // namespace
-}  // namespace holventa::walk
+}  // namespace holventa

@@ -2,19 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/walk_fixture.h"
+#include "quest/questions/window_outcomes.h"
 
-namespace holventa::walk {
+namespace holventa {
 namespace {
 
 const std::string kHouseholdPrompt =
     "Besides yourself, how many people are living in your house (0-15)?";
-const Rows kHouseholdScreen = Window(kNumberHint + Rows{"", kHouseholdPrompt});
+const Rows kHouseholdScreen = Window(With(kNumberHint, {"", kHouseholdPrompt}));
 const Rows kRoomsScreen =
-    Window(kNumberHint + Rows{"", "How many rooms are there in your house (1-30)?"});
+    Window(With(kNumberHint, {"", "How many rooms are there in your house (1-30)?"}));
 const Rows kDustScreen = Window(
-    kCapitalHint + Rows{"Have you already been feeling uncomfortable by the presence of dust",
-                        "in the air of the room you were in (Y/N)?"});
+    With(kCapitalHint, {"Have you already been feeling uncomfortable by the presence of dust",
+                        "in the air of the room you were in (Y/N)?"}));
 const Rows kSymptomList = {"The scientists have proven that the following symptoms are often",
                            "related to environmental problems: [SEE BIBLIOGRAPHY IN BIBLIO.TXT]",
                            " 1 - nausea, diarrhea, abdominal colic,",
@@ -26,15 +26,14 @@ const Rows kSymptomList = {"The scientists have proven that the following sympto
                            " 7 - frequent insomnia, difficulty  concentrating, dizziness.",
                            "                           ...Recall this carefully...",
                            "During the past year, have you been affected by one or more of these"};
-const Rows kSymptomScreen = Window(kSymptomList + Rows{"symptoms (Y/N)?"});
+const Rows kSymptomScreen = Window(With(kSymptomList, {"symptoms (Y/N)?"}));
 const std::string kCountPrompt =
     "How many symptoms on this list have already affected you  (1-25)?";
-const Rows kCountScreen = Window(kSymptomList + Rows{"symptoms (Y/N)? Y", kCountPrompt});
-const Rows kHeatScreen =
-    Window(kCapitalHint +
-           Rows{"Over the last year, if you had any health problems related to your environ-",
-                "ment, did the symptoms become worse when you had to heat or",
-                "to use the air-conditioner (Y/N)?"});
+const Rows kCountScreen = Window(With(kSymptomList, {"symptoms (Y/N)? Y", kCountPrompt}));
+const Rows kHeatScreen = Window(With(
+    kCapitalHint, {"Over the last year, if you had any health problems related to your environ-",
+                   "ment, did the symptoms become worse when you had to heat or",
+                   "to use the air-conditioner (Y/N)?"}));
 const Rows kContinueScreen =
     Window({"It might be interesting to answer the following questions for another",
             "person more affected than you...", "",
@@ -56,10 +55,10 @@ void ExpectSymptomFlags(const AnswerSheet& s, float flag) {
 }
 
 TEST(Household, UserWithSymptoms) {
-  Walk w;
+  SectionRun w;
   WorksEightHours(w.sheet);
   w.run(AskHousehold, {"3", "5.5", "Y", "Y", "2.5", "Y", "W"});
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.householdSize, 4.0f);
   EXPECT_EQ(w.sheet.roomCount, 5.5f);
   EXPECT_EQ(w.sheet.dustDiscomfort, "Y");
@@ -80,10 +79,10 @@ TEST(Household, UserWithSymptoms) {
 }
 
 TEST(Household, UserWithoutSymptomsAnswersForSomeoneElse) {
-  Walk w;
+  SectionRun w;
   WorksEightHours(w.sheet);
   w.run(AskHousehold, {"0", "3", "N", "N", "Y", "H"});
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.householdSize, 1.0f);
   EXPECT_EQ(w.sheet.hadSymptoms, "N");
   EXPECT_EQ(w.sheet.pauseReply, "Y");
@@ -97,10 +96,10 @@ TEST(Household, UserWithoutSymptomsAnswersForSomeoneElse) {
 }
 
 TEST(Household, UserWithoutSymptomsWhoStopsEndsTheRun) {
-  Walk w;
+  SectionRun w;
   WorksEightHours(w.sheet);
   w.run(AskHousehold, {"0", "3", "N", "N", "N"});
-  EXPECT_EQ(w.end, Walk::End::kClosed);
+  EXPECT_TRUE(w.closed);
   EXPECT_TRUE(w.keys.finished());
   EXPECT_EQ(w.sheet.pauseReply, "N");
   ExpectSymptomFlags(w.sheet, 0.0f);
@@ -122,7 +121,7 @@ TEST(Household, AnswersAndWhatFollows) {
   auto rooms = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.roomCount, v); }; };
   auto count = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.symptomCount, v); }; };
   const std::vector<std::string> toSymptoms = {"0", "3", "N"};
-  CheckOutcomes(
+  CheckWindowOutcomes(
       AskHousehold, WorksEightHours,
       {
           {"a household below 0: the number correction is wiped at once",
@@ -151,10 +150,10 @@ TEST(Household, AnswersAndWhatFollows) {
            [](const AnswerSheet& s) { ExpectSymptomFlags(s, 1.0f); }},
           {"26 symptoms: the count prompt directly below, no message",
            With(toSymptoms, {"Y", "26"}),
-           Window(kSymptomList + Rows{"symptoms (Y/N)? Y", kCountPrompt + " 26", kCountPrompt}),
+           Window(With(kSymptomList, {"symptoms (Y/N)? Y", kCountPrompt + " 26", kCountPrompt})),
            count(0)},
           {"0 symptoms are refused likewise", With(toSymptoms, {"Y", "0"}),
-           Window(kSymptomList + Rows{"symptoms (Y/N)? Y", kCountPrompt + " 0", kCountPrompt}),
+           Window(With(kSymptomList, {"symptoms (Y/N)? Y", kCountPrompt + " 0", kCountPrompt})),
            count(0)},
           {"25 symptoms are taken", With(toSymptoms, {"Y", "25"}), kHeatScreen, count(25)},
           {"'y' at the heating question comes back", With(toSymptoms, {"Y", "1", "y"}),
@@ -162,7 +161,7 @@ TEST(Household, AnswersAndWhatFollows) {
           {"'y' at the continue question shows its screen again", With(toSymptoms, {"N", "y"}),
            kContinueScreen, [](const AnswerSheet& s) { ExpectSymptomFlags(s, 0.0f); }},
           {"3 working hours skip the worst-place question", With(toSymptoms, {"Y", "1", "N"}),
-           kSectionEnded, [](const AnswerSheet& s) { EXPECT_EQ(s.symptomsWorstAt, ""); },
+           Rows{kSectionEnded}, [](const AnswerSheet& s) { EXPECT_EQ(s.symptomsWorstAt, ""); },
            [](AnswerSheet& s) { s.hoursAtWork = 3; }},
           {"4 working hours ask it",
            With(toSymptoms, {"Y", "1", "N"}),
@@ -172,10 +171,10 @@ TEST(Household, AnswersAndWhatFollows) {
           {"'w' at the worst place: the letter correction is wiped at once",
            With(toSymptoms, {"Y", "1", "N", "w"}), kWorstScreen,
            [](const AnswerSheet& s) { EXPECT_EQ(s.symptomsWorstAt, ""); }},
-          {"'M' is taken", With(toSymptoms, {"Y", "1", "N", "M"}), kSectionEnded,
+          {"'M' is taken", With(toSymptoms, {"Y", "1", "N", "M"}), Rows{kSectionEnded},
            [](const AnswerSheet& s) { EXPECT_EQ(s.symptomsWorstAt, "M"); }},
       });
 }
 
 }  // namespace
-}  // namespace holventa::walk
+}  // namespace holventa

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/walk_fixture.h"
+#include "quest/questions/window_outcomes.h"
 
-namespace holventa::walk {
+namespace holventa {
 namespace {
 
-const Rows kAgeScreen = Window(kNumberHint + Rows{"", "Enter your age in years (1-140) ?"});
+const Rows kAgeScreen = Window(With(kNumberHint, {"", "Enter your age in years (1-140) ?"}));
 const Rows kHomeScreen =
     Window({"", "", "How many hours per day do you usually spend in your house (1-24)?"});
 const Rows kWorkScreen =
@@ -15,15 +15,15 @@ const Rows kWorkScreen =
             "             usually work (0-15) ?"});
 const std::string kSmokes = "Do you regularly smoke cigarettes, a pipe or cigars (Y/N) ?";
 const Rows kCountScreen =
-    Window(kNumberHint + Rows{"How many cigarettes,", "        cigars,",
-                              "        or pipes do you regularly smoke a day?"});
+    Window(With(kNumberHint, {"How many cigarettes,", "        cigars,",
+                              "        or pipes do you regularly smoke a day?"}));
 const std::string kConfirm =
     "If it's true, press ENTER, or else press any other key before pressing ENTER.?";
 const Rows kOthersScreen =
-    Window(kCapitalHint + Rows{"Are there other smokers in your house regularly (Y / N) ?"});
+    Window(With(kCapitalHint, {"Are there other smokers in your house regularly (Y / N) ?"}));
 const Rows kDiscomfortScreen =
-    Window(kCapitalHint + Rows{"Do you sometimes feel uncomfortable when",
-                               "   someone is smoking in front of you (Y/N) ?"});
+    Window(With(kCapitalHint, {"Do you sometimes feel uncomfortable when",
+                               "   someone is smoking in front of you (Y/N) ?"}));
 const Rows kAdviceScreen =
     Window({"", "", "", "", "If you ask us for a complete report, we will send you all the methods",
             "known on how to improve the quality of an environment where there are smokers.",
@@ -39,9 +39,9 @@ Rows SmokingScreen(const std::string& percent = " 50 ") {
 const std::vector<std::string> kToSmoking = {"40", "12", "8"};
 
 TEST(Profile, SmokerWithOtherSmokersAtHome) {
-  Walk w;
+  SectionRun w;
   w.run(AskProfile, {"40", "6", "9", "y", "30", "", "", "Y", ""});
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.age, 40.0f);
   EXPECT_EQ(w.sheet.hoursAtHome, 6.0f);
   EXPECT_EQ(w.sheet.hoursAtWork, 9.0f);
@@ -58,20 +58,20 @@ TEST(Profile, SmokerWithOtherSmokersAtHome) {
   EXPECT_EQ(w.windowAtLine(3), SmokingScreen(" 25 "));
   EXPECT_EQ(w.windowAtLine(4), kCountScreen);
   const Rows shame =
-      kNumberHint + Rows{"How many cigarettes,", "        cigars,",
+      With(kNumberHint, {"How many cigarettes,", "        cigars,",
                          "        or pipes do you regularly smoke a day? 30",
-                         "***  1.5  pack(s) of cigarettes per day !!!! Shame on you !!! ***", ""};
-  EXPECT_EQ(w.windowAtLine(5), Window(shame + Rows{kConfirm}));
+                         "***  1.5  pack(s) of cigarettes per day !!!! Shame on you !!! ***", ""});
+  EXPECT_EQ(w.windowAtLine(5), Window(With(shame, {kConfirm})));
   EXPECT_EQ(w.windowAtLine(6),
-            Window(shame + Rows{kConfirm, "", "",
+            Window(With(shame, {kConfirm, "", "",
                                 "               *******      WHAT A BAD HABIT !      *******", "",
-                                "To continue, press ENTER."}));
+                                "To continue, press ENTER."})));
   EXPECT_EQ(w.windowAtLine(7), kOthersScreen);
   EXPECT_EQ(w.windowAtLine(8), kAdviceScreen);
 }
 
 TEST(Profile, TheWarningBlinksAndTheColoursComeBack) {
-  Walk w;
+  SectionRun w;
   w.run(AskProfile, With(kToSmoking, {"Y", "30", "", ""}));
   const Screen& atContinue = w.keys.screenAtLine(6);
   EXPECT_EQ(atContinue.rowText(18).substr(15, 44), "*******      WHAT A BAD HABIT !      *******");
@@ -85,9 +85,9 @@ TEST(Profile, TheWarningBlinksAndTheColoursComeBack) {
 }
 
 TEST(Profile, NonSmokerIsAskedAboutDiscomfort) {
-  Walk w;
+  SectionRun w;
   w.run(AskProfile, With(kToSmoking, {"N", "N", "Y"}));
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.smokes, "N");
   EXPECT_EQ(w.sheet.smokedPerDay, 0.0f);
   EXPECT_EQ(w.sheet.otherSmokersAtHome, "N");
@@ -96,9 +96,9 @@ TEST(Profile, NonSmokerIsAskedAboutDiscomfort) {
   EXPECT_EQ(w.windowAtLine(4), kOthersScreen);
   EXPECT_EQ(w.windowAtLine(5), kDiscomfortScreen);
   // No advice: the section ends below the discomfort answer.
-  EXPECT_EQ(w.rows(6, 20), Window(kCapitalHint + Rows{"Do you sometimes feel uncomfortable when",
+  EXPECT_EQ(w.rows(6, 20), Window(With(kCapitalHint, {"Do you sometimes feel uncomfortable when",
                                                       "   someone is smoking in front of you "
-                                                      "(Y/N) ? Y"}));
+                                                      "(Y/N) ? Y"})));
   EXPECT_EQ(w.screen.cursorRow(), 13);
 }
 
@@ -106,13 +106,11 @@ TEST(Profile, AnswersAndWhatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.age, v); }; };
   auto atWork = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.hoursAtWork, v); }; };
   const Rows shameOf2 =
-      kNumberHint + Rows{"How many cigarettes,",
-                         "        cigars,",
-                         "        or pipes do you regularly smoke a day? 2",
-                         "***  .1  pack(s) of cigarettes per day !!!! Shame on you !!! ***",
-                         "",
-                         kConfirm};
-  CheckOutcomes(
+      With(kNumberHint,
+           {"How many cigarettes,", "        cigars,",
+            "        or pipes do you regularly smoke a day? 2",
+            "***  .1  pack(s) of cigarettes per day !!!! Shame on you !!! ***", "", kConfirm});
+  CheckWindowOutcomes(
       AskProfile, {},
       {
           {"age 0.5 is cut to 0 and refused; the line is wiped at once",
@@ -123,8 +121,8 @@ TEST(Profile, AnswersAndWhatFollows) {
           {"age 141 is refused", {"141"}, kAgeScreen, age(0)},
           {"age with letters: Redo from start, the prompt again",
            {"12abc"},
-           Window(kNumberHint + Rows{"", "Enter your age in years (1-140) ? 12abc",
-                                     "Redo from start", "Enter your age in years (1-140) ?"})},
+           Window(With(kNumberHint, {"", "Enter your age in years (1-140) ? 12abc",
+                                     "Redo from start", "Enter your age in years (1-140) ?"}))},
           {"0 hours at home: the letter correction is wiped at once",
            {"40", "0"},
            kHomeScreen,
@@ -157,7 +155,7 @@ TEST(Profile, AnswersAndWhatFollows) {
            [](const AnswerSheet& s) { EXPECT_EQ(s.smokes, "N"); }},
           {"'Y' to smoking asks the count", With(kToSmoking, {"Y"}), kCountScreen},
           {"0.5 a day: the letter correction stays, the smoking question again below it",
-           With(kToSmoking, {"Y", "0.5"}), Window(kIncorrectLetter + Rows{"", kSmokes}),
+           With(kToSmoking, {"Y", "0.5"}), Window(With(kIncorrectLetter, {"", kSmokes})),
            [](const AnswerSheet& s) {
              EXPECT_EQ(s.smokes, "Y");
              EXPECT_EQ(s.smokedPerDay, 0.5f);
@@ -172,11 +170,11 @@ TEST(Profile, AnswersAndWhatFollows) {
            [](const AnswerSheet& s) { EXPECT_EQ(s.smokedPerDay, 1.5f); }},
           {"2 a day are .1 packs", With(kToSmoking, {"Y", "2"}), Window(shameOf2)},
           {"2.5 a day are .125 packs", With(kToSmoking, {"Y", "2.5"}),
-           Window(kNumberHint +
-                  Rows{"How many cigarettes,", "        cigars,",
-                       "        or pipes do you regularly smoke a day? 2.5",
-                       "***  .125  pack(s) of cigarettes per day !!!! Shame on you !!! ***", "",
-                       kConfirm})},
+           Window(With(kNumberHint,
+                       {"How many cigarettes,", "        cigars,",
+                        "        or pipes do you regularly smoke a day? 2.5",
+                        "***  .125  pack(s) of cigarettes per day !!!! Shame on you !!! ***", "",
+                        kConfirm}))},
           {"any text at the confirmation asks the count again", With(kToSmoking, {"Y", "2", "x"}),
            kCountScreen,
            [](const AnswerSheet& s) {
@@ -191,7 +189,7 @@ TEST(Profile, AnswersAndWhatFollows) {
            With(kToSmoking, {"N", "y"}), kOthersScreen,
            [](const AnswerSheet& s) { EXPECT_EQ(s.otherSmokersAtHome, ""); }},
           {"a smoker without other smokers: the section ends", With(kToSmoking, {"Y", "1", "N"}),
-           kSectionEnded, [](const AnswerSheet& s) { EXPECT_EQ(s.smokeDiscomfort, ""); }},
+           Rows{kSectionEnded}, [](const AnswerSheet& s) { EXPECT_EQ(s.smokeDiscomfort, ""); }},
           {"'y' to discomfort comes back with no message", With(kToSmoking, {"N", "N", "y"}),
            kDiscomfortScreen},
           {"a non-smoker with other smokers gets the advice after the discomfort question",
@@ -200,4 +198,4 @@ TEST(Profile, AnswersAndWhatFollows) {
 }
 
 }  // namespace
-}  // namespace holventa::walk
+}  // namespace holventa

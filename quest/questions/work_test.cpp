@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/walk_fixture.h"
+#include "quest/questions/window_outcomes.h"
 
-namespace holventa::walk {
+namespace holventa {
 namespace {
 
 const Rows kJobScreen = Window(
     {"Enter a short description of your job. Don't use commas.", "Ex: REAL-ESTATE AGENT", "?"});
 const std::string kWorkplacePrompt =
     "Do you work in an Office, in a Factory or in a Workshop (O/F/W)?";
-const Rows kWorkplaceScreen = Window(kCapitalHint + Rows{kWorkplacePrompt});
+const Rows kWorkplaceScreen = Window(With(kCapitalHint, {kWorkplacePrompt}));
 const Rows kProductLines = {
     "", "Then type in the name of the product or service made (ex:TOOLS FABRIC)", "?"};
 const std::string kNoisePrompt = "Are there a lot of noises where you work (Y/N)?";
-const Rows kNoiseScreen = Window(kCapitalHint + Rows{kNoisePrompt});
-const Rows kChemicalsQuestion = Window(kCapitalHint + Rows{"Do you work with chemicals (Y/N)?"});
+const Rows kNoiseScreen = Window(With(kCapitalHint, {kNoisePrompt}));
+const Rows kChemicalsQuestion = Window(With(kCapitalHint, {"Do you work with chemicals (Y/N)?"}));
 const Rows kChemicalsList = {"For the next questions, you will be allowed to type four",
                              "chemicals (and their uses) used where you work.",
                              "Write the exact name(s)",
@@ -25,15 +25,15 @@ const Rows kChemicalsList = {"For the next questions, you will be allowed to typ
                              "You can't insert commas (,) in your answers.",
                              ""};
 const Rows kDustScreen =
-    Window(kCapitalHint + Rows{"Is there often dust in your working area ?",
+    Window(With(kCapitalHint, {"Is there often dust in your working area ?",
                                "Enter the fact which best corresponds to "
                                "your work area:",
                                "        Wood dust (W)", "        Chemical fumes (C)",
                                "        Soldering fumes (S)", "        other kind of Dust (D)",
                                "        other Kind of fumes (K)", "        No dust, no fumes (N)",
-                               "        dust And fumes (A)", std::string(23, ' ') + "?"});
+                               "        dust And fumes (A)", std::string(23, ' ') + "?"}));
 const Rows kCoworkersScreen =
-    Window(kCapitalHint + Rows{"Are there other persons affected by symptoms like yours (Y/N) ?"});
+    Window(With(kCapitalHint, {"Are there other persons affected by symptoms like yours (Y/N) ?"}));
 const Rows kRecommendation =
     Window({"", "If you order a COMPLETE REPORT, we'll send you some good and pertinent infor-",
             "mation concerning health problems that can be related to your working",
@@ -46,11 +46,11 @@ void WorstAtWork(AnswerSheet& s) {
 }
 
 TEST(Work, FactoryWorkerWithChemicals) {
-  Walk w;
+  SectionRun w;
   WorstAtWork(w.sheet);
   w.run(AskWork,
         {"CARPENTER", "F", "TOOLS", "Y", "Y", "ACETONE USED TO CLEAN", "GLUE", "", "W", "N", "ok"});
-  EXPECT_EQ(w.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(w.ended);
   EXPECT_EQ(w.sheet.jobDescription, "CARPENTER");
   EXPECT_EQ(w.sheet.workplaceKind, "F");
   EXPECT_EQ(w.sheet.productMade, "TOOLS");
@@ -65,36 +65,36 @@ TEST(Work, FactoryWorkerWithChemicals) {
   EXPECT_EQ(w.windowAtLine(0), kJobScreen);
   EXPECT_EQ(w.windowAtLine(1), kWorkplaceScreen);
   EXPECT_EQ(w.windowAtLine(2),
-            Window(kCapitalHint + Rows{kWorkplacePrompt + " F"} + kProductLines));
+            Window(With(With(kCapitalHint, {kWorkplacePrompt + " F"}), kProductLines)));
   EXPECT_EQ(w.windowAtLine(3), kNoiseScreen);
   EXPECT_EQ(w.windowAtLine(4), kChemicalsQuestion);
-  EXPECT_EQ(w.windowAtLine(5), Window(kChemicalsList + Rows{"?"}));
+  EXPECT_EQ(w.windowAtLine(5), Window(With(kChemicalsList, {"?"})));
   EXPECT_EQ(w.windowAtLine(7),
-            Window(kChemicalsList + Rows{"? ACETONE USED TO CLEAN", "? GLUE", "?"}));
+            Window(With(kChemicalsList, {"? ACETONE USED TO CLEAN", "? GLUE", "?"})));
   EXPECT_EQ(w.windowAtLine(8), kDustScreen);
   EXPECT_EQ(w.windowAtLine(9), kCoworkersScreen);
   EXPECT_EQ(w.windowAtLine(10), kRecommendation);
 }
 
 TEST(Work, OnlyWorkGetsTheQuestionsAndOnlyHomeMissesTheRecommendation) {
-  Walk home;
+  SectionRun home;
   home.sheet.symptomCells.fill(1.0f);
   home.sheet.symptomsWorstAt = "H";
   home.console.line("the last answer of the household questions");
   home.run(AskWork, {});
-  EXPECT_EQ(home.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(home.ended);
   EXPECT_EQ(home.keys.linesRead(), 0u);
   EXPECT_EQ(home.rows(6, 20), Window({}));
 
-  Walk notAsked;
+  SectionRun notAsked;
   notAsked.sheet.symptomCells.fill(1.0f);
   notAsked.run(AskWork, {""});
-  EXPECT_EQ(notAsked.end, Walk::End::kSectionDone);
+  EXPECT_TRUE(notAsked.ended);
   EXPECT_EQ(notAsked.windowAtLine(0), kRecommendation);
   EXPECT_EQ(notAsked.sheet.jobDescription, "");
   EXPECT_EQ(notAsked.sheet.workplaceKind, "");
 
-  Walk atHome;
+  SectionRun atHome;
   WorstAtWork(atHome.sheet);
   atHome.sheet.symptomsWorstAt = "M";
   atHome.run(AskWork, {});
@@ -107,7 +107,7 @@ TEST(Work, AnswersAndWhatFollows) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.chemicals, v); };
   };
   const std::vector<std::string> toChemicals = {"J", "O", "N", "Y"};
-  CheckOutcomes(
+  CheckWindowOutcomes(
       AskWork, WorstAtWork,
       {
           {"a comma in the job: Redo from start, the question mark again",
@@ -125,10 +125,10 @@ TEST(Work, AnswersAndWhatFollows) {
            [](const AnswerSheet& s) { EXPECT_EQ(s.productMade, ""); }},
           {"a workshop asks it",
            {"J", "W"},
-           Window(kCapitalHint + Rows{kWorkplacePrompt + " W"} + kProductLines)},
+           Window(With(With(kCapitalHint, {kWorkplacePrompt + " W"}), kProductLines))},
           {"factory, noise 'y': the product again below the refused answer",
            {"J", "F", "TOOLS", "y"},
-           Window(kCapitalHint + Rows{kNoisePrompt + " y"} + kProductLines),
+           Window(With(With(kCapitalHint, {kNoisePrompt + " y"}), kProductLines)),
            [](const AnswerSheet& s) { EXPECT_EQ(s.noisyWorkplace, ""); }},
           {"the new product replaces the first",
            {"J", "F", "TOOLS", "y", "FABRIC"},
@@ -166,4 +166,4 @@ TEST(Work, AnswersAndWhatFollows) {
 }
 
 }  // namespace
-}  // namespace holventa::walk
+}  // namespace holventa
