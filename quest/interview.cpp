@@ -9,9 +9,13 @@
 #include "quest/questions/activities.h"
 #include "quest/questions/habits.h"
 #include "quest/questions/heating.h"
+#include "quest/questions/house.h"
+#include "quest/questions/household.h"
 #include "quest/questions/identity.h"
 #include "quest/questions/moisture.h"
+#include "quest/questions/profile.h"
 #include "quest/questions/surroundings.h"
+#include "quest/questions/work.h"
 
 namespace holventa {
 
@@ -22,7 +26,10 @@ void RunInterview(Console& c, AnswerSheet& sheet, const Devices& devices) {
   if (AskIdentity(c, sheet, random) == Location::kOtherCountry) {
     OrderProgramForOtherCountry(c, sheet, printer);
   }
-  // Heating to habits
+  AskProfile(c, sheet);
+  AskHousehold(c, sheet);
+  AskWork(c, sheet);
+  AskHouse(c, sheet);
   AskHeating(c, sheet);
   AskMoisture(c, sheet);
   AskActivities(c, sheet);

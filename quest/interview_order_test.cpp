@@ -428,7 +428,7 @@ TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
   r.type(
       {"JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "1234567", "M"});
   // The sections after it as every end-to-end run answers them.
-  const std::string sections = e2e::HeatingToHabits("N");
+  const std::string sections = e2e::kProfileToHouseAnswers + e2e::HeatingToHabits("N");
   for (size_t at = 0, end; (end = sections.find('\r', at)) != std::string::npos; at = end + 1) {
     r.keys.type(sections.substr(at, end - at));
   }

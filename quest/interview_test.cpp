@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_fixture.h"
+#include "console/ends.h"
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
 
@@ -186,6 +187,64 @@ TEST(PrinterTrap, ThePauseAfterTheMessageStillRefusesAComma) {
       phase.windowAtLine(2),
       Window(Then(kReportScreen, {kMessage[0], kMessage[1], "? a,b", "Redo from start", "?"})));
   EXPECT_EQ(printer.paper.lines(), WholeReport());
+}
+
+const Lines kCapitalHint = {"       Only answer with a CAPITAL LETTER.",
+                            " example: Y = Yes, N = No, W = Work, H = Home...",
+                            "    Possible answers are usually mentioned between brackets (  )", ""};
+const Lines kNumberHint = {"", " Answer only with a simple number [example: 1 or 10 or 45 ...]",
+                           " Don't use any commas, ``,'' in the answer", ""};
+
+// From the first question to the heating menu: the sections from the age to the house join the
+// identity questions and the heating questions, each opening on its own cleared window.
+TEST(Interview, FromTheNameThroughTheHouseQuestionsToTheHeatingMenu) {
+  ConsoleFixture w;  // bare: the interview draws the frame itself
+  AnswerSheet sheet;
+  FakePrinterSink paper;
+  FakeDrive drive;
+  w.type({// identity and location
+          "JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "20000", "M",
+          // profile and smoking (from line 9)
+          "40", "12", "8", "N", "N", "N",
+          // household and symptoms (from line 15)
+          "2", "6", "N", "Y", "3", "Y", "W",
+          // work (from line 22)
+          "CLERK", "O", "N", "N", "N", "Y", "",
+          // house (from line 29)
+          "Y", "30", "N", "Y", "Y", "R", "N"});
+  // The script ends at the heating menu, where the keyboard ends the run.
+  EXPECT_THROW(RunInterview(w.console, sheet, Devices{paper, drive}), BreakPressed);
+  EXPECT_TRUE(w.keys.finished());
+  ASSERT_EQ(w.keys.linesRead(), 37u);
+
+  EXPECT_EQ(sheet.gender, "M");
+  EXPECT_EQ(sheet.age, 40.0f);
+  EXPECT_EQ(sheet.smokeDiscomfort, "N");
+  EXPECT_EQ(sheet.householdSize, 3.0f);
+  EXPECT_EQ(sheet.symptomsWorstAt, "W");
+  EXPECT_EQ(sheet.jobDescription, "CLERK");
+  EXPECT_EQ(sheet.coworkersAffected, "Y");
+  EXPECT_EQ(sheet.houseAge, 30.0f);
+  EXPECT_EQ(sheet.renovated, "N");
+  EXPECT_EQ(sheet.kitchenFanUse, "R");
+  EXPECT_EQ(sheet.bathroomFan, "N");
+  EXPECT_EQ(sheet.bathroomFanUse, "");
+
+  EXPECT_EQ(w.windowAtLine(9),
+            Window(Then(kNumberHint, {"", "Enter your age in years (1-140) ?"})));
+  EXPECT_EQ(
+      w.windowAtLine(15),
+      Window(Then(kNumberHint,
+                  {"", "Besides yourself, how many people are living in your house (0-15)?"})));
+  EXPECT_EQ(w.windowAtLine(22), Window({"Enter a short description of your job. Don't use commas.",
+                                        "Ex: REAL-ESTATE AGENT", "?"}));
+  EXPECT_EQ(
+      w.windowAtLine(29),
+      Window(Then(kCapitalHint, {"Do you feel better after you have been out of your home for "
+                                 "a while (Y/N)?"})));
+  const Lines heating = w.windowAtLine(36);
+  EXPECT_EQ(heating[1], "What sort of central heating system do you have in your house");
+  EXPECT_EQ(w.rows(1, 1), Lines{std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE"});
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ inline const std::string kSectionEnded = "(section ended)";
 
 struct SectionRun : ConsoleFixture {
   AnswerSheet sheet;
-  bool ended = false;  // the section ran to its end (rather than waiting at a prompt)
+  bool ended = false;   // the section ran to its end (rather than waiting at a prompt)
+  bool closed = false;  // the section ended the run with the closing screen
 
   explicit SectionRun(const SheetSetup& setup = {}) {
     console.screenFrame();
@@ -75,6 +76,8 @@ struct SectionRun : ConsoleFixture {
       ended = true;
     } catch (const BreakPressed&) {
       ended = false;
+    } catch (const RunEnded&) {
+      closed = true;
     }
   }
 

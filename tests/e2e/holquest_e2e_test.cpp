@@ -63,6 +63,8 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
   EXPECT_EQ(s.row(6).substr(0, 18), "Incorrect answer !");
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
   s.type("M\r");
+  ASSERT_TRUE(s.waitFor("Enter your age in years (1-140)")) << s.screenText();
+  s.type(kProfileToHouseAnswers);
   // The interview goes on with the heating menu, its "? " alone at column 1.
   ASSERT_TRUE(s.waitForPrompt("N  ... No heating system", 13, 3)) << s.screenText();
   s.type(HeatingToHabits("N"));
@@ -83,7 +85,7 @@ TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
 TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name"));
-  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r");
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r" + kProfileToHouseAnswers);
   ASSERT_TRUE(s.waitFor("What sort of central heating system")) << s.screenText();
   const std::string answers = HeatingToHabits("Y");
   const size_t pause = answers.find("Y\r\rN\r5\r");  // the skin answer, then the pause
@@ -98,6 +100,17 @@ TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
   EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
   s.type("\x03");
   EXPECT_EQ(s.waitForExit(), 130);
+}
+
+TEST_F(HolquestTerminal, AUserWithoutSymptomsWhoStopsEndsAtTheClosingScreen) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type(kIdentityAnswers + "40\r12\r8\rN\rN\rN\r0\r3\rN\rN\r");
+  ASSERT_TRUE(s.waitForPrompt("Do you want to continue (Y/N)? ", 11, 32)) << s.screenText();
+  s.type("N\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+  EXPECT_EQ(s.row(11).substr(0, 32), "Do you want to continue (Y/N)? N");
+  EXPECT_NE(s.row(22).find("PROGRAM HOLVENTA version 1.0"), std::string::npos) << s.screenText();
 }
 
 TEST_F(HolquestTerminal, ControlCEndsAtOnceWithStatus130) {

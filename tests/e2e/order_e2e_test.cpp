@@ -57,7 +57,7 @@ class HolquestOrder : public ::testing::Test {
     s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
     EXPECT_TRUE(s.waitFor("Enter your state")) << s.screenText();
     const std::string name = s.row(7).substr(23, 12);
-    s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r" + HeatingToHabits("N"));
+    s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r" + kProfileToHouseAnswers + HeatingToHabits("N"));
     EXPECT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
     s.type("\r");
     EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
