@@ -24,15 +24,29 @@
 namespace holventa {
 namespace {
 
-// Set by the signal handlers, read between reads: the only work a handler does.
+// Set by the signal handlers, read between reads. A handler also writes a byte to the wake-up
+// pipe, which the key loop polls beside the keyboard: a signal that comes just before the poll
+// still wakes it. That is all a handler does.
 volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gResized = 0;
+int gWakePipe[2] = {-1, -1};
+
+void Wake() {
+  const int saved = errno;
+  if (gWakePipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(gWakePipe[1], &byte, 1);
+  }
+  errno = saved;
+}
 
 extern "C" void OnEndSignal(int sig) {
   gEndSignal = sig;
+  Wake();
 }
 extern "C" void OnResize(int) {
   gResized = 1;
+  Wake();
 }
 
 void Install(int sig, void (*handler)(int)) {
@@ -138,6 +152,9 @@ Terminal::Terminal() {
     // The dialogue's cyan on blue is the default pair, so echoing a key costs the key alone.
     assume_default_colors(COLOR_CYAN, COLOR_BLUE);
   }
+  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    throw NotATerminal("no pipe for signals");
+  }
   Install(SIGINT, OnEndSignal);
   Install(SIGTERM, OnEndSignal);
   Install(SIGHUP, OnEndSignal);
@@ -215,11 +232,17 @@ Key Terminal::nextKey(const Screen& screen) {
       throw BreakPressed{sig == SIGHUP ? 129 : sig == SIGINT ? 130 : 128 + sig};
     }
     if (gResized) fits = present(screen);
-    pollfd pfd{STDIN_FILENO, POLLIN, 0};
-    const int n = poll(&pfd, 1, state_->decoder.waiting() ? 50 : -1);
+    pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    const int n = poll(pfd, 2, state_->decoder.waiting() ? 50 : -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw BreakPressed{129};
+    }
+    if (pfd[1].revents & POLLIN) {
+      char drained[64];
+      while (read(gWakePipe[0], drained, sizeof drained) > 0) {
+      }
+      continue;  // the flags are looked at on the way round
     }
     if (n == 0) {
       for (const Key& k : state_->decoder.expire()) state_->queued.push_back(k);
