@@ -7,16 +7,6 @@
 namespace holventa {
 namespace {
 
-void ClearAndBlankLine(Console& c) {
-  c.clear();
-  c.blankLine();
-}
-
-void ClearAndCapitalHint(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-}
-
 void ClearAndRarelyOftenHint(Console& c) {
   c.clear();
   c.msgRarelyOftenHint();

@@ -8,16 +8,6 @@
 namespace holventa {
 namespace {
 
-void ClearAndCapitalHint(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-}
-
-void ClearAndNumberHint(Console& c) {
-  c.clear();
-  c.msgNumberHint();
-}
-
 // A yes-or-no question on the cleared window under the capital-letter hint, with `lines` above
 // its prompt. Every refusal in this section brings the whole screen back, without a word.
 std::string AskYesNo(Console& c, std::initializer_list<std::string_view> lines,

@@ -8,11 +8,6 @@
 namespace holventa {
 namespace {
 
-void ClearAndBlankLine(Console& c) {
-  c.clear();
-  c.blankLine();
-}
-
 void MonthsScreen(Console& c) {
   c.clear();
   c.msgNumberHint();

@@ -3,20 +3,6 @@
 #include "quest/questions/question.h"
 
 namespace holventa {
-namespace {
-
-void ClearAndBlankLine(Console& c) {
-  c.clear();
-  c.blankLine();
-}
-
-void ClearAndCapitalHint(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-}
-
-}  // namespace
-
 void AskMoisture(Console& c, AnswerSheet& s) {
   // Without an instrument, or after ENTER at the lowest reading, `humidityLow` is 0 and the
   // question is asked; a reading of 20 itself skips it.

@@ -3,20 +3,6 @@
 #include "quest/questions/question.h"
 
 namespace holventa {
-namespace {
-
-void ClearAndCapitalHint(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-}
-
-void ClearAndNumberHint(Console& c) {
-  c.clear();
-  c.msgNumberHint();
-}
-
-}  // namespace
-
 // No question of this section has a correction of its own: a refused answer just brings the
 // question back.
 void AskSurroundings(Console& c, AnswerSheet& s) {
