@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -72,13 +73,39 @@ TEST_F(FilePrinter, AFolderCannotBePrintedOn) {
   EXPECT_THROW(folder.writeLine("x"), PrinterFault);
 }
 
+// Root writes through permission bits, so as root the check runs in a child that has dropped to an
+// ordinary user ("nobody"), as the programs' users are.
 TEST_F(FilePrinter, AFileWithoutWritePermissionCannotBePrintedOn) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write to a read-only file";
   const std::string path = dir_ + "/READONLY.TXT";
   std::ofstream(path) << "";
   chmod(path.c_str(), 0444);
-  FilePrinterSink sink(path);
-  EXPECT_THROW(sink.writeLine("x"), PrinterFault);
+  chmod(dir_.c_str(), 0755);
+  auto refused = [&] {
+    FilePrinterSink sink(path);
+    try {
+      sink.writeLine("x");
+    } catch (const PrinterFault&) {
+      return true;
+    }
+    return false;
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(refused());
+    return;
+  }
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+    _exit(refused() ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_NE(WEXITSTATUS(status), 77) << "could not become an ordinary user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a read-only file took a printer line";
+  std::ifstream in(path);
+  EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof());
 }
 
 // A character device is written to as it is: here the far end of a pseudo-terminal in raw mode.
