@@ -73,6 +73,20 @@ TEST(Console, LineEditorEditsAndRedrawsInPlace) {
   EXPECT_EQ(f.keys.beeps(), 1);
 }
 
+TEST(Console, EditingALineThatStartsAfterColumn80) {
+  ConsoleFixture f;
+  f.console.window(6, 20);
+  for (char c : std::string("ABC")) f.keys.press(Key{Key::kChar, static_cast<std::uint8_t>(c)});
+  f.keys.press(Key{Key::kBackspace});
+  f.keys.press(Key{Key::kHome});
+  f.keys.press(Key{Key::kChar, 'X'});
+  f.keys.press(Key{Key::kEnter});
+  // The prompt and its "? " fill the row: the typed text starts on the next one.
+  EXPECT_EQ(f.console.ask(std::string(78, 'p')), "XAB");
+  EXPECT_EQ(f.rows(6, 8), (Rows{std::string(78, 'p') + "?", "XAB", ""}));
+  EXPECT_EQ(f.screen.cursorRow(), 8);
+}
+
 TEST(Console, EscapeClearsTheLineAndItsCellsOnTheScreen) {
   ConsoleFixture f;
   f.console.window(6, 20);
