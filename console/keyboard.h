@@ -59,7 +59,6 @@ class ScriptedKeyboard : public Keyboard {
 
   // The screen as it was when the n-th line (from 0) began to be read.
   const Screen& screenAtLine(size_t n) const { return screens_.at(n); }
-  const Screen& lastPrompt() const { return screens_.back(); }
   size_t linesRead() const { return screens_.size(); }
   bool finished() const { return keys_.empty(); }
   int beeps() const { return beeps_; }

@@ -125,19 +125,29 @@ struct Outcome {
   SheetSetup setup = {};
 };
 
+// One row of a refusal table: a fresh sheet set up by `common`, then by the row's own `setup`, the
+// section run on the typed lines (which must all be read), then the row's checks on the run.
+inline void RunRow(Section section, const SheetSetup& common, const SheetSetup& setup,
+                   const std::vector<std::string>& lines,
+                   const std::function<void(const SectionRun&)>& check) {
+  SectionRun r([&](AnswerSheet& s) {
+    if (common) common(s);
+    if (setup) setup(s);
+  });
+  r.run(section, lines);
+  EXPECT_TRUE(r.keys.finished()) << "the section ended before the script";
+  check(r);
+}
+
 inline void CheckOutcomes(Section section, const SheetSetup& common,
                           const std::vector<Outcome>& rows) {
   for (const Outcome& row : rows) {
     SCOPED_TRACE(row.name);
-    SectionRun r([&](AnswerSheet& s) {
-      if (common) common(s);
-      if (row.setup) row.setup(s);
+    RunRow(section, common, row.setup, row.lines, [&](const SectionRun& r) {
+      EXPECT_EQ(r.topAt(row.lines.size()), row.top);
+      EXPECT_EQ(r.promptAt(row.lines.size()), row.prompt);
+      for (const Stored& stored : row.stored) stored.check(r.sheet);
     });
-    r.run(section, row.lines);
-    EXPECT_TRUE(r.keys.finished()) << "the section ended before the script";
-    EXPECT_EQ(r.topAt(row.lines.size()), row.top);
-    EXPECT_EQ(r.promptAt(row.lines.size()), row.prompt);
-    for (const Stored& stored : row.stored) stored.check(r.sheet);
   }
 }
 

@@ -32,14 +32,10 @@ inline void CheckWindowOutcomes(Section section, const SheetSetup& common,
                                 const std::vector<WindowOutcome>& rows) {
   for (const WindowOutcome& row : rows) {
     SCOPED_TRACE(row.name);
-    SectionRun r([&](AnswerSheet& s) {
-      if (common) common(s);
-      if (row.setup) row.setup(s);
+    RunRow(section, common, row.setup, row.lines, [&](const SectionRun& r) {
+      EXPECT_EQ(WindowAfter(r), row.next);
+      if (row.stored) row.stored(r.sheet);
     });
-    r.run(section, row.lines);
-    EXPECT_TRUE(r.keys.finished()) << "the section ended before the script";
-    EXPECT_EQ(WindowAfter(r), row.next);
-    if (row.stored) row.stored(r.sheet);
   }
 }
 
