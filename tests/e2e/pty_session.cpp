@@ -41,7 +41,12 @@ extern "C" void WriteBack(const char* s, size_t len, void* user) {
 }
 
 extern "C" int SetTermProp(VTermProp prop, VTermValue* val, void* user) {
-  if (prop == VTERM_PROP_ALTSCREEN) *static_cast<bool*>(user) = val->boolean;
+  if (prop == VTERM_PROP_ALTSCREEN) *static_cast<PtySession::Seen*>(user)->alt = val->boolean;
+  return 1;
+}
+
+extern "C" int Bell(void* user) {
+  ++*static_cast<PtySession::Seen*>(user)->bells;
   return 1;
 }
 
@@ -73,7 +78,8 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
   screen_ = vterm_obtain_screen(vt_);
   static VTermScreenCallbacks callbacks{};
   callbacks.settermprop = SetTermProp;
-  vterm_screen_set_callbacks(screen_, &callbacks, &alt_);
+  callbacks.bell = Bell;
+  vterm_screen_set_callbacks(screen_, &callbacks, &seen_);
   vterm_screen_enable_altscreen(screen_, 1);
   vterm_screen_reset(screen_, 1);
 }

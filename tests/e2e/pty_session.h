@@ -66,6 +66,8 @@ class PtySession {
   // seen it end; -1 before.
   double cpuTimeMs() const { return cpuMs_; }
   bool altScreen() const { return alt_; }
+  // How many times the program rang the terminal's bell (a refused key).
+  int bells() const { return bells_; }
 
  private:
   bool pump(int timeoutMs);
@@ -80,6 +82,17 @@ class PtySession {
   long maxRssKb_ = -1;
   double cpuMs_ = -1;
   bool alt_ = false;
+  int bells_ = 0;
+
+ public:
+  // What the emulator's callbacks update.
+  struct Seen {
+    bool* alt;
+    int* bells;
+  };
+
+ private:
+  Seen seen_{&alt_, &bells_};
   VTerm* vt_ = nullptr;
   VTermScreen* screen_ = nullptr;
 };

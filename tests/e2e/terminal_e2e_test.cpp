@@ -26,7 +26,8 @@ TEST_F(TerminalLayer, ATooSmallTerminalGetsANoticeAndTheScreenAfterEnlarging) {
   PtySession s(HOLQUEST_BINARY, dir_, 20, 70);
   ASSERT_TRUE(s.waitFor("Please enlarge this terminal")) << s.screenText();
   EXPECT_EQ(s.screenText().find("ENVIRONMENTAL"), std::string::npos);
-  s.type("JO");  // nothing is typed while the screen cannot be shown
+  s.type("JO");  // nothing is typed while the screen cannot be shown: each key rings the bell
+  ASSERT_TRUE(s.waitUntil([&] { return s.bells() >= 2; })) << s.bells();
   s.resize(25, 80);
   ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
   EXPECT_NE(s.row(1).find("ENVIRONMENTAL QUESTIONNAIRE"), std::string::npos);
