@@ -21,7 +21,8 @@
 #include "console/ends.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "devices/terminal.h"
+#include "testing/scripted_clock.h"
 
 namespace holventa {
 namespace {

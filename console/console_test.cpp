@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_fixture.h"
 #include "console/ends.h"
+#include "testing/console_fixture.h"
 
 namespace holventa {
 namespace {

@@ -1,11 +1,10 @@
-// Drive A: behind an interface. The program names its file "A:\" + an 8.3 name; the real drive is
-// a folder (a mounted floppy or USB stick is just another folder), the fake one lives in memory
-// and fails on cue. A file is written under a temporary name and takes the place of the named one
-// only when it is complete and on the disk, so a failed pass never leaves a half-written file
-// where a good one stood. Every failure is a DiskFault.
+// Drive A: behind an interface. The program names its file "A:\" + an 8.3 name (disk_name.h); the
+// real drive is a folder of this machine (devices/folder_drive.h), the tests' one lives in memory
+// and fails on cue (testing/fake_drive.h). A file is written under a temporary name and takes the
+// place of the named one only when it is complete and on the disk, so a failed pass never leaves
+// a half-written file where a good one stood. Every failure is a DiskFault.
 #pragma once
 
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -54,59 +53,9 @@ class Drive {
   virtual DirectoryListing list(std::string_view path) = 0;
 };
 
-// The name of "A:\" + name as the disk stores it: an 8.3 name in upper case. Throws
-// kNameRefused for anything else (no prefix, an empty, long or dotted part, a character a disk
-// name cannot hold).
-std::string DiskName(std::string_view path);
-
 // The listing as the screen shows it: the folder, the entries (the name padded to eight, the
 // dot, the extension padded to three, six blanks) side by side while they fit in 80 columns,
 // then the free space in the number format and " Bytes free".
 std::vector<std::string> ListingLines(const DirectoryListing& listing);
-
-// Drive A: as a folder of this machine. Each operation opens the folder afresh, so a disk can be
-// inserted between two attempts.
-class FolderDrive : public Drive {
- public:
-  explicit FolderDrive(std::string folder);
-  std::unique_ptr<DriveFile> create(std::string_view path) override;
-  DirectoryListing list(std::string_view path) override;
-
- private:
-  std::string folder_;
-};
-
-// Drive A: in memory, for tests: files by name, and failures on cue.
-class FakeDrive : public Drive {
- public:
-  enum class Op { kCreate, kLine, kCommit, kList };
-
-  // The n-th operation of that kind from now on (from 1) fails with `kind`, once; with `always`,
-  // it and every later one.
-  void failAt(Op op, int n, DiskFault::Kind kind = DiskFault::Kind::kDiskError,
-              bool always = false);
-  void stopFailing() { cues_.clear(); }
-
-  std::unique_ptr<DriveFile> create(std::string_view path) override;
-  DirectoryListing list(std::string_view path) override;
-
-  // The files on the disk, by the name it stores (upper case).
-  std::map<std::string, std::string> files;
-  double freeBytes = 1457664;
-  int failures() const { return failures_; }
-
- private:
-  friend class FakeDriveFile;
-  struct Cue {
-    Op op;
-    int countdown;
-    DiskFault::Kind kind;
-    bool always;
-  };
-  void maybeFail(Op op);
-
-  std::vector<Cue> cues_;
-  int failures_ = 0;
-};
 
 }  // namespace holventa

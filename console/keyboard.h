@@ -1,13 +1,9 @@
-// Where keys come from: the real terminal, or a script in tests. The console asks for one key at
-// a time and hands over the screen to show while it waits, so the terminal draws exactly once
-// before each blocking read.
+// Where keys come from: the real terminal (devices/terminal.h), or a script in tests
+// (testing/scripted_keyboard.h). The console asks for one key at a time and hands over the screen
+// to show while it waits, so the terminal draws exactly once before each blocking read.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "console/screen.h"
 
@@ -41,33 +37,6 @@ class Keyboard {
   // Shows `screen` without waiting for a key (before the program pauses on its own).
   virtual void show(const Screen& screen) = 0;
   virtual void beep() {}
-};
-
-// Keys typed from a script: each line ends with ENTER. When the script runs out the keyboard
-// behaves as a closed input. It keeps a copy of the screen at the start of every line it types,
-// so a test can look at each prompt as the user saw it.
-class ScriptedKeyboard : public Keyboard {
- public:
-  ScriptedKeyboard() = default;
-  explicit ScriptedKeyboard(const std::vector<std::string>& lines);
-
-  void type(std::string_view line);  // the characters, then ENTER
-  void press(Key key);
-  Key nextKey(const Screen& screen) override;
-  void show(const Screen&) override {}
-  void beep() override { ++beeps_; }
-
-  // The screen as it was when the n-th line (from 0) began to be read.
-  const Screen& screenAtLine(size_t n) const { return screens_.at(n); }
-  size_t linesRead() const { return screens_.size(); }
-  bool finished() const { return keys_.empty(); }
-  int beeps() const { return beeps_; }
-
- private:
-  std::deque<Key> keys_;
-  std::vector<Screen> screens_;
-  bool atLineStart_ = true;
-  int beeps_ = 0;
 };
 
 }  // namespace holventa

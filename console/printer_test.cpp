@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/fake_printer_sink.h"
+
 namespace holventa {
 namespace {
 

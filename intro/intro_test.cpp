@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "console/console_fixture.h"
 #include "console/ends.h"
+#include "testing/console_fixture.h"
 
 namespace holventa {
 namespace {

@@ -1,6 +1,6 @@
 // holintro: the introduction screens, run before holquest. It ends with the note still on the
 // screen; no closing screen is drawn.
-#include "console/terminal.h"
+#include "devices/terminal.h"
 #include "intro/intro.h"
 
 int main() {

@@ -10,7 +10,8 @@
 #include <sstream>
 
 #include "console/ends.h"
-#include "console/file_printer.h"
+#include "devices/file_printer.h"
+#include "devices/folder_drive.h"
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
 #include "quest/interview.h"
@@ -19,6 +20,9 @@
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
 #include "quest/order/order_letter.h"
+#include "testing/fake_drive.h"
+#include "testing/fake_printer_sink.h"
+#include "testing/scripted_clock.h"
 #include "tests/e2e/interview_answers.h"
 
 namespace holventa {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "console/console_fixture.h"
 #include "console/ends.h"
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
+#include "testing/console_fixture.h"
+#include "testing/fake_drive.h"
+#include "testing/fake_printer_sink.h"
 
 namespace holventa {
 namespace {

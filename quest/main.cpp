@@ -1,8 +1,9 @@
 // holquest: the home-environment health questionnaire.
 #include "build_settings.h"
 #include "console/drive.h"
-#include "console/file_printer.h"
-#include "console/terminal.h"
+#include "devices/file_printer.h"
+#include "devices/folder_drive.h"
+#include "devices/terminal.h"
 #include "quest/interview.h"
 
 int main() {

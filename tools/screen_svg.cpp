@@ -6,6 +6,8 @@
 #include "console/ends.h"
 #include "console/keyboard.h"
 #include "intro/intro.h"
+#include "testing/scripted_clock.h"
+#include "testing/scripted_keyboard.h"
 
 namespace holventa {
 namespace {

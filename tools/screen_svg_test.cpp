@@ -49,7 +49,7 @@ TEST(ScreenSvg, CommittedTitlePictureIsCurrent) {
   std::stringstream committed;
   committed << in.rdbuf();
   EXPECT_EQ(committed.str(), ScreenSvg(HolintroTitleScreen()))
-      << "run ./build/release/screen_svg docs/holintro-title.svg";
+      << "run ./build/release/tools/screen_svg docs/holintro-title.svg";
 }
 
 }  // namespace

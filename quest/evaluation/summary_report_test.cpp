@@ -5,7 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "console/console_fixture.h"
+#include "testing/console_fixture.h"
+#include "testing/fake_printer_sink.h"
 
 namespace holventa {
 namespace {

@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "devices/folder_drive.h"
 #include "quest/order/order_fixture.h"
+#include "testing/scripted_clock.h"
 
 namespace holventa {
 namespace {

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/console_fixture.h"
 #include "console/drive.h"
 #include "console/printer.h"
 #include "quest/sheet/answer_sheet.h"
+#include "testing/console_fixture.h"
+#include "testing/fake_drive.h"
+#include "testing/fake_printer_sink.h"
+#include "testing/scripted_clock.h"
+#include "testing/scripted_keyboard.h"
 
 namespace holventa {
 

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "console/console_fixture.h"
 #include "console/ends.h"
 #include "quest/sheet/answer_sheet.h"
+#include "testing/console_fixture.h"
 
 namespace holventa {
 

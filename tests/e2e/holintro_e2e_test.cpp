@@ -8,8 +8,6 @@
 
 #include "tests/e2e/pty_session.h"
 
-#ifdef HOLINTRO_BINARY
-
 namespace holventa::e2e {
 namespace {
 
@@ -112,5 +110,3 @@ TEST_F(HolintroTerminal, ControlCEndsAtOnceWithStatus130) {
 
 }  // namespace
 }  // namespace holventa::e2e
-
-#endif  // HOLINTRO_BINARY

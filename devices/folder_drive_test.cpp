@@ -1,4 +1,4 @@
-#include "console/drive.h"
+#include "devices/folder_drive.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -12,6 +12,10 @@
 #include <functional>
 #include <set>
 #include <sstream>
+
+#include "console/disk_name.h"
+#include "console/drive.h"
+#include "testing/fake_drive.h"
 
 namespace holventa {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/keyboard.h"
+#include "testing/scripted_keyboard.h"
 
 #include "console/ends.h"
 

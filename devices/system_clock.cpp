@@ -1,4 +1,4 @@
-#include "console/clock.h"
+#include "devices/system_clock.h"
 
 #include <chrono>
 #include <ctime>
@@ -29,18 +29,6 @@ ClockTime SystemClock::time() {
 
 void SystemClock::wait(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-void ScriptedClock::setSeconds(std::initializer_list<int> readings) {
-  times_.clear();
-  for (int s : readings) times_.push_back(ClockTime{12, 0, s});
-}
-
-ClockTime ScriptedClock::time() {
-  ++readings_;
-  const ClockTime t = times_.front();
-  if (times_.size() > 1) times_.pop_front();
-  return t;
 }
 
 }  // namespace holventa

@@ -1,4 +1,4 @@
-#include "console/file_printer.h"
+#include "devices/file_printer.h"
 
 #include <fcntl.h>
 #include <poll.h>

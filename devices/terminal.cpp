@@ -1,4 +1,4 @@
-#include "console/terminal.h"
+#include "devices/terminal.h"
 
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
@@ -20,6 +20,7 @@
 #include "console/clock.h"
 #include "console/cp437.h"
 #include "console/ends.h"
+#include "devices/system_clock.h"
 
 namespace holventa {
 namespace {

@@ -8,6 +8,8 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
+#include "testing/scripted_clock.h"
+#include "testing/scripted_keyboard.h"
 
 namespace holventa {
 

@@ -1,0 +1,212 @@
+#include "devices/folder_drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/cp437.h"
+#include "console/disk_name.h"
+
+namespace holventa {
+namespace {
+
+using Kind = DiskFault::Kind;
+
+// The stored name of an entry of the folder (UTF-8 on this machine), when it is an 8.3 name.
+std::string StoredName(const char* entry) {
+  try {
+    return DiskName(std::string(kDrivePrefix) + Cp437(entry));
+  } catch (const DiskFault&) {
+    return {};
+  }
+}
+
+[[noreturn]] void Fail(Kind kind, const std::string& what, int err) {
+  throw DiskFault(kind, what + ": " + std::strerror(err));
+}
+
+// What a failed write or create means for the user's disk.
+Kind KindOfWriteError(int err) {
+  switch (err) {
+    case EROFS:
+    case EACCES:
+    case EPERM:
+      return Kind::kWriteProtected;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return Kind::kDiskFull;
+    case EINVAL:
+    case ENAMETOOLONG:
+    case EILSEQ:
+      return Kind::kNameRefused;
+    case ENOENT:
+    case ENOTDIR:
+    case ENODEV:
+    case ENXIO:
+    case ENOMEDIUM:
+      return Kind::kNoDisk;
+    default:
+      return Kind::kDiskError;
+  }
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The folder, opened for the operations that follow; a folder that is not there is no disk.
+int OpenFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail(Kind::kNoDisk, "no disk in drive A: (" + folder + ")", errno);
+  return fd;
+}
+
+// Calls `each` with the name of every regular file of the folder (symbolic links are not
+// followed and not listed).
+template <typename Each>
+void ForEachFile(int dirFd, Each each) {
+  const int copy = ::dup(dirFd);
+  if (copy < 0) Fail(Kind::kDiskError, "cannot read drive A:", errno);
+  DIR* dir = ::fdopendir(copy);
+  if (dir == nullptr) {
+    const int err = errno;
+    ::close(copy);
+    Fail(Kind::kDiskError, "cannot read drive A:", err);
+  }
+  ::rewinddir(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    struct stat st {};
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    each(e->d_name, st);
+  }
+  ::closedir(dir);
+}
+
+class FolderFile : public DriveFile {
+ public:
+  FolderFile(int dirFd, std::string name, std::string temp, int fd)
+      : dir_(dirFd), name_(std::move(name)), temp_(std::move(temp)), fd_(fd) {}
+  ~FolderFile() override {
+    if (!committed_) {
+      fd_.reset();
+      ::unlinkat(dir_.get(), temp_.c_str(), 0);
+    }
+  }
+
+  void writeLine(std::string_view line) override {
+    std::string bytes(line);
+    bytes += "\r\n";
+    const char* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+      const ssize_t n = ::write(fd_.get(), p, left);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+
+  void commit() override {
+    if (::fsync(fd_.get()) != 0) Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
+    if (::close(fd_.release()) != 0) {
+      Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
+    }
+    if (::renameat(dir_.get(), temp_.c_str(), dir_.get(), name_.c_str()) != 0) {
+      Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
+    }
+    committed_ = true;
+    ::fsync(dir_.get());  // the new entry on the disk too; a folder that cannot do it still has it
+    removeOtherCases();
+  }
+
+ private:
+  // A file of the same name in another letter case is the same file to the disk: it goes. On a
+  // folder that ignores letter case it is the new file itself, which stays.
+  void removeOtherCases() {
+    struct stat mine {};
+    if (::fstatat(dir_.get(), name_.c_str(), &mine, AT_SYMLINK_NOFOLLOW) != 0) return;
+    const std::string stored = StoredName(name_.c_str());
+    std::vector<std::string> others;
+    ForEachFile(dir_.get(), [&](const char* entry, const struct stat& st) {
+      if (name_ != entry && StoredName(entry) == stored &&
+          (st.st_ino != mine.st_ino || st.st_dev != mine.st_dev)) {
+        others.emplace_back(entry);
+      }
+    });
+    for (const std::string& other : others) ::unlinkat(dir_.get(), other.c_str(), 0);
+  }
+
+  Fd dir_;
+  std::string name_, temp_;
+  Fd fd_;
+  bool committed_ = false;
+};
+
+unsigned tempCounter = 0;
+
+}  // namespace
+
+FolderDrive::FolderDrive(std::string folder) : folder_(std::move(folder)) {}
+
+// The name comes from typed text: only the checked 8.3 name is ever used, inside the folder,
+// and no symbolic link is followed.
+std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
+  const std::string name = Cp437ToUtf8(DiskName(path));
+  Fd dir(OpenFolder(folder_));
+  for (int attempt = 0;; ++attempt) {
+    char temp[16];
+    std::snprintf(temp, sizeof temp, "HV%06X.TMP",
+                  (static_cast<unsigned>(::getpid()) * 31u + tempCounter++) & 0xFFFFFFu);
+    const int fd =
+        ::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) return std::make_unique<FolderFile>(dir.release(), name, temp, fd);
+    if (errno != EEXIST || attempt == 100) {
+      Fail(KindOfWriteError(errno), "cannot create a file on drive A:", errno);
+    }
+  }
+}
+
+DirectoryListing FolderDrive::list(std::string_view path) {
+  const std::string wanted = DiskName(path);
+  Fd dir(OpenFolder(folder_));
+  DirectoryListing listing{std::string(kDrivePrefix), {}, 0};
+  ForEachFile(dir.get(), [&](const char* entry, const struct stat&) {
+    if (StoredName(entry) == wanted) listing.entries.push_back(wanted);
+  });
+  if (listing.entries.empty()) throw DiskFault(Kind::kNotFound, "file not found on drive A:");
+  struct statvfs fs {};
+  if (::fstatvfs(dir.get(), &fs) != 0) Fail(Kind::kDiskError, "cannot read drive A:", errno);
+  listing.freeBytes = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  return listing;
+}
+
+}  // namespace holventa
