@@ -6,10 +6,10 @@ deps:
 
 build: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release
+	cmake --build --preset release --target holquest holintro
 
 run: build
-	./build/release/holquest
+	./build/release/quest/holquest
 
 test: deps
 	cmake --preset release >/dev/null

@@ -17,8 +17,15 @@ struct PrinterFault : std::runtime_error {
 class PrinterSink {
  public:
   virtual ~PrinterSink() = default;
+  // A printed document begins; `title` names it ("summary report"). A sink that prints whole
+  // documents (a spooler's job, a page of its own) gathers the lines until endDocument().
+  virtual void beginDocument(std::string_view title) { static_cast<void>(title); }
   // One finished line, code page 437, without its line end. Throws PrinterFault.
   virtual void writeLine(std::string_view line) = 0;
+  // The document is complete: a sink that gathers lines hands them over now. Throws PrinterFault.
+  virtual void endDocument() {}
+  // The document in progress failed part-way: what was gathered of it is dropped, never printed.
+  virtual void abandonDocument() {}
 };
 
 class Printer {
@@ -32,8 +39,14 @@ class Printer {
   // The number format with one blank after it.
   void number(float x);
   void tab(int column);
-  // Drops a line in progress (the output of a failed attempt is abandoned).
-  void abandon() { current_.clear(); }
+  // One document (the summary report, a letter, the label) goes between these two.
+  void beginDocument(std::string_view title) { sink_.beginDocument(title); }
+  void endDocument() { sink_.endDocument(); }
+  // Drops a line and a document in progress (the output of a failed attempt is abandoned).
+  void abandon() {
+    current_.clear();
+    sink_.abandonDocument();
+  }
 
  private:
   void endLine();

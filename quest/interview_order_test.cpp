@@ -172,6 +172,7 @@ TEST(DataFileStep, OnlyACapitalQSkipsTheLabel) {
     DiskRun r;
     ASSERT_TRUE(r.run({"", "", "", row.reply}));
     EXPECT_EQ(r.paper.lines(), row.label ? ExpectedLabel() : Rows{});
+    EXPECT_EQ(r.paper.documents(), row.label ? Rows{"disk label"} : Rows{});
     EXPECT_EQ(r.screen.rowText(22).substr(44, 28), "PROGRAM HOLVENTA version 1.0");
   }
 }

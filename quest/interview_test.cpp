@@ -170,6 +170,8 @@ TEST(PrinterTrap, AFailureAtAnyLineLeavesItsLinesAndThenOneWholeReport) {
     paper.failAtLine(static_cast<int>(n));
     phase.run(paper, {"", "x", ""});
     EXPECT_EQ(paper.lines(), Then(Lines(whole.begin(), whole.begin() + (n - 1)), whole));
+    EXPECT_EQ(paper.abandoned(), Lines{"summary report"});
+    EXPECT_EQ(paper.documents(), (Lines{"summary report", "order letter"}));
     EXPECT_EQ(phase.windowAtLine(1), Window(Then(kReportScreen, kMessage)));
     EXPECT_EQ(phase.sheet.pauseReply, "");
     EXPECT_TRUE(phase.keys.finished());

@@ -164,7 +164,9 @@ float Scaled(float count, float factor) {
 void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {
   ReportScreen(c, sheet);
   // From here on a printer failure is caught by the printer trap (see RunInterview).
+  printer.beginDocument("summary report");
   PrintedReport(sheet, printer);
+  printer.endDocument();
   c.clear();
   c.blankLine();
 }

@@ -50,7 +50,11 @@ void EnvelopeChecklistAndLabel(Console& c, AnswerSheet& s, Printer& printer) {
   EnvelopeChecklist(c, s);
   LabelOffer(c, s);
   // Only the capital: "q" prints the label like ENTER does.
-  if (s.pauseReply != "Q") PrintDiskLabel(printer, s);
+  if (s.pauseReply != "Q") {
+    printer.beginDocument("disk label");
+    PrintDiskLabel(printer, s);
+    printer.endDocument();
+  }
   c.closingScreen();
 }
 

@@ -123,7 +123,9 @@ void OrderCompleteReport(Console& c, AnswerSheet& s, Printer& printer) {
   ValidateAddress(c, s);
   AskTaxReceipt(c, s);
   PrinterPreparation(c, s);
+  printer.beginDocument("order letter");
   PrintOrderLetter(printer, s);
+  printer.endDocument();
 }
 
 // "kepttreated" and the "19....." of the date line are the letter's own.

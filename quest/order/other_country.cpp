@@ -88,9 +88,11 @@ void AskPrinter(Console& c, AnswerSheet& s) {
 // screen to be copied by hand, and the order goes on.
 void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
   try {
+    printer.beginDocument("program order");
     WriteLetter(printer, s, DateNow(c.clock()));
     printer.line();
     printer.line();
+    printer.endDocument();
   } catch (const PrinterFault&) {
     printer.abandon();
     c.blankLine();

@@ -109,6 +109,7 @@ TEST(OtherCountry, EachCombinationOfAnswers) {
     EXPECT_TRUE(r.closed());
     EXPECT_EQ(r.sheet.programLanguage, row.language);
     EXPECT_EQ(r.paper.lines(), row.printed ? LetterOnPaper(row.language) : Rows{});
+    EXPECT_EQ(r.paper.documents(), row.printed ? Rows{"program order"} : Rows{});
     EXPECT_TRUE(r.drive.files.empty());
     if (!row.letter) {
       EXPECT_EQ(r.keys.linesRead(), kFirstAnswer + 1);
@@ -171,6 +172,8 @@ TEST(OtherCountry, APrinterFailureLeavesTheLetterToCopyByHand) {
   EXPECT_EQ(atPause[22], Blanks(9) + "to continue, press the ENTER key ?");
   const Rows paper = LetterOnPaper("ENGLISH");
   EXPECT_EQ(r.paper.lines(), Rows(paper.begin(), paper.begin() + 4));
+  EXPECT_EQ(r.paper.abandoned(), Rows{"program order"});
+  EXPECT_TRUE(r.paper.documents().empty());
   EXPECT_TRUE(r.closed());
 }
 
