@@ -1,9 +1,6 @@
 #include "console/line_input.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "console/number_format.h"
 
 namespace holventa {
 namespace {
@@ -33,26 +30,6 @@ std::optional<std::string> Item(std::string_view line, bool* quoted) {
   return std::string(line.substr(i, end - i));
 }
 
-bool IsDecimalNumber(std::string_view s) {
-  size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    size_t expDigits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++expDigits;
-    if (expDigits == 0) return false;
-  }
-  return i == s.size();
-}
-
 }  // namespace
 
 std::optional<std::string> ParseAskItem(std::string_view line) {
@@ -65,12 +42,7 @@ std::optional<float> ParseAskNumber(std::string_view line) {
   std::optional<std::string> item = Item(line, &quoted);
   if (!item || quoted) return std::nullopt;
   if (item->empty()) return 0.0f;
-  if (!IsDecimalNumber(*item)) return std::nullopt;
-  errno = 0;
-  // strtof rounds the decimal text to the nearest single-precision value, as the sheet holds it.
-  const float value = std::strtof(item->c_str(), nullptr);
-  if (std::isinf(value)) return std::nullopt;
-  return value;
+  return ParseNumber(*item);
 }
 
 }  // namespace holventa

@@ -14,7 +14,8 @@ namespace holventa {
 std::optional<std::string> ParseAskItem(std::string_view line);
 
 // The item read into a number field: a decimal number with optional sign, point and exponent; the
-// empty item is 0. Not a number, or beyond what a single-precision number holds: no value.
+// empty item is 0. Not a number, or beyond what a single-precision number holds: no value. The
+// value as ParseNumber (number_format.h) takes it.
 std::optional<float> ParseAskNumber(std::string_view line);
 
 }  // namespace holventa

@@ -1,34 +1,53 @@
 #include "console/number_format.h"
 
+#include <locale.h>
+
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace holventa {
+namespace {
 
-std::string FormatNumber(float value) {
-  if (value == 0.0f) return " 0";  // also -0
-  const double v = value;          // exact: every float is a double
-  std::string out = v < 0 ? "-" : " ";
-  // %.6e rounds the exact value of the float to 7 significant digits, to nearest; a value exactly
-  // half-way between two 7-digit numbers goes to the even last digit (printf's rule).
+// A number of at most seven significant digits: d.ddddddE`exponent`, `digits` without trailing
+// zeros ("0" for zero).
+struct SevenDigits {
+  bool negative = false;
+  std::string digits = "0";
+  int exponent = 0;
+};
+
+// The nearest seven-digit number to a float's exact value. A float converts to double exactly,
+// and the conversion below rounds the double's exact value once, to nearest, half-way to even.
+SevenDigits Nearest(float value) {
+  SevenDigits n;
+  n.negative = std::signbit(value);
+  if (value == 0.0f) return n;
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.6e", std::fabs(v));
-  std::string digits;
-  digits.push_back(buf[0]);
-  digits.append(buf + 2, 6);
-  const int exponent = std::atoi(buf + 9);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int count = static_cast<int>(digits.size());
+  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(value)),
+                                 std::chars_format::scientific, 6)
+                       .ptr;
+  // buf holds d.dddddde+XX
+  n.digits = std::string(1, buf[0]) + std::string(buf + 2, 6);
+  std::from_chars(buf + 10, end, n.exponent);
+  if (buf[9] == '-') n.exponent = -n.exponent;
+  while (n.digits.size() > 1 && n.digits.back() == '0') n.digits.pop_back();
+  return n;
+}
 
+std::string Layout(const SevenDigits& n) {
+  if (n.digits == "0") return " 0";  // also -0
+  std::string out = n.negative ? "-" : " ";
+  const std::string& digits = n.digits;
+  const int exponent = n.exponent;
+  const int count = static_cast<int>(digits.size());
   // Plain form needs the point at 10^exponent: digits after the point are those below 10^0.
   const int afterPoint = count - 1 - exponent;
   if (exponent >= 7 || afterPoint > 7) {
     out += digits.substr(0, 1);
     if (count > 1) out += "." + digits.substr(1);
-    char exp[16];
-    std::snprintf(exp, sizeof exp, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-    return out + exp;
+    const int size = std::abs(exponent);
+    return out + "E" + (exponent < 0 ? "-" : "+") + (size < 10 ? "0" : "") + std::to_string(size);
   }
   if (exponent < 0) {
     return out + "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
@@ -36,6 +55,114 @@ std::string FormatNumber(float value) {
   const size_t whole = static_cast<size_t>(exponent) + 1;
   if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
   return out + digits.substr(0, whole) + "." + digits.substr(whole);
+}
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsDecimalNumber(std::string_view s) {
+  size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expDigits = 0;
+    while (i < s.size() && IsDigit(s[i])) ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// The typed value (checked by IsDecimalNumber) taken exactly to seven significant digits, half-way
+// to the even digit, as decimal arithmetic on its digits.
+SevenDigits TypedInSevenDigits(std::string_view s) {
+  SevenDigits n;
+  size_t i = 0;
+  if (s[i] == '+' || s[i] == '-') n.negative = s[i++] == '-';
+  std::string digits;
+  long beforePoint = 0;  // digits kept so far that stand before the point
+  bool pointSeen = false;
+  for (; i < s.size() && (IsDigit(s[i]) || s[i] == '.'); ++i) {
+    if (s[i] == '.') {
+      pointSeen = true;
+      continue;
+    }
+    if (digits.empty() && s[i] == '0') {
+      if (pointSeen) --beforePoint;  // a leading zero after the point moves the first digit down
+      continue;
+    }
+    digits.push_back(s[i]);
+    if (!pointSeen) ++beforePoint;
+  }
+  long exponent = 0;
+  if (i < s.size()) {  // E or e
+    ++i;
+    const bool down = s[i] == '-';
+    if (s[i] == '+' || s[i] == '-') ++i;
+    for (; i < s.size(); ++i) {
+      if (exponent < 100000000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (down) exponent = -exponent;
+  }
+  if (digits.empty()) return SevenDigits{};
+  long first = beforePoint - 1 + exponent;  // the power of ten of the first digit
+  if (digits.size() > 7) {
+    const bool rest = digits.find_first_not_of('0', 8) != std::string::npos;
+    const char cut = digits[7];
+    digits.resize(7);
+    if (cut > '5' || (cut == '5' && (rest || (digits.back() - '0') % 2 == 1))) {
+      size_t k = digits.size();
+      while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
+      if (k == 0) {
+        digits = "1";
+        ++first;
+      } else {
+        ++digits[k - 1];
+      }
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  n.digits = digits;
+  n.exponent = static_cast<int>(first < -1000000 ? -1000000 : first > 1000000 ? 1000000 : first);
+  return n;
+}
+
+// Numbers are read the same in every locale: the point is always the decimal point.
+float ToFloat(std::string_view s) {
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  const std::string text(s);
+  return strtof_l(text.c_str(), nullptr, c);
+}
+
+}  // namespace
+
+std::string FormatNumber(float value) {
+  if (std::isnan(value)) return " NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : " INF";
+  return Layout(Nearest(value));
+}
+
+std::optional<float> ParseNumber(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);  // the format's own blank
+  if (!IsDecimalNumber(text)) return std::nullopt;
+  // Rounded to the nearest single-precision value, half-way to even.
+  const float nearest = ToFloat(text);
+  if (std::isinf(nearest)) return std::nullopt;
+  const std::string typed = Layout(TypedInSevenDigits(text));
+  if (FormatNumber(nearest) == typed) return nearest;
+  for (const float neighbour :
+       {std::nextafter(nearest, INFINITY), std::nextafter(nearest, -INFINITY)}) {
+    if (!std::isinf(neighbour) && FormatNumber(neighbour) == typed) return neighbour;
+  }
+  return nearest;
 }
 
 }  // namespace holventa
