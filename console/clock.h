@@ -18,7 +18,8 @@ class Clock {
   virtual ClockDate date() = 0;
   // Every call is a fresh reading: a second may pass between two of them.
   virtual ClockTime time() = 0;
-  // Lets a notice stand on the screen for a while.
+  // Lets a notice stand on the screen for a while. Throws BreakPressed when the program is ended
+  // meanwhile.
   virtual void wait(double seconds) = 0;
 };
 

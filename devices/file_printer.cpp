@@ -5,11 +5,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "devices/signals.h"
 
 namespace holventa {
 
@@ -47,6 +47,7 @@ void FilePrinterSink::writeLine(std::string_view line) {
       done += static_cast<size_t>(n);
       continue;
     }
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
       // A driver that says it is ready and still takes nothing is not asked again at once.
       if (waited) ::poll(nullptr, 0, 10);
@@ -58,19 +59,10 @@ void FilePrinterSink::writeLine(std::string_view line) {
   }
 }
 
-// A signal while the printer stalls (a resize, a termination) ends the attempt too (EINTR), so
-// the program never hangs on a printer.
+// A resize or a stop while the printer stalls lets the wait go on for its full time; an ending
+// signal (Ctrl+C, SIGTERM, a hang-up) ends the program at once.
 void FilePrinterSink::waitWritable(std::chrono::steady_clock::time_point deadline) {
-  using std::chrono::milliseconds;
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) fail("accepts nothing (off-line)", ETIMEDOUT);
-    pollfd pfd{fd_, POLLOUT, 0};
-    const int n = ::poll(&pfd, 1, static_cast<int>(std::min(left, milliseconds(100)).count()));
-    if (n > 0) return;
-    if (n < 0) fail("cannot be written", errno);
-  }
+  if (!WaitReady(fd_, POLLOUT, deadline)) fail("accepts nothing (off-line)", ETIMEDOUT);
 }
 
 void FilePrinterSink::fail(const char* what, int error) {

@@ -5,7 +5,8 @@
 // (missing folder, no permission, a device that is not there), a failed write (full disk, a
 // device that is off), a device or pipe that accepts nothing for `stallLimit` (a printer that is
 // off-line), a pipe with no reader. After a fault the next line opens the path afresh, so a
-// printer switched on again works at the next attempt.
+// printer switched on again works at the next attempt. An ending signal during a wait ends the
+// program there (BreakPressed); any other signal lets the wait go on.
 #pragma once
 
 #include <chrono>

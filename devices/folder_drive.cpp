@@ -12,6 +12,7 @@
 
 #include "console/cp437.h"
 #include "console/disk_name.h"
+#include "devices/signals.h"
 
 namespace holventa {
 namespace {
@@ -119,7 +120,10 @@ class FolderFile : public DriveFile {
     }
   }
 
+  // Ctrl+C while the file is written ends the program between two lines, or before the file
+  // takes its place: the disk keeps the file that stood there.
   void writeLine(std::string_view line) override {
+    EndIfSignalled();
     std::string bytes(line);
     bytes += "\r\n";
     const char* p = bytes.data();
@@ -136,10 +140,12 @@ class FolderFile : public DriveFile {
   }
 
   void commit() override {
+    EndIfSignalled();
     if (::fsync(fd_.get()) != 0) Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
     if (::close(fd_.release()) != 0) {
       Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
     }
+    EndIfSignalled();
     if (::renameat(dir_.get(), temp_.c_str(), dir_.get(), name_.c_str()) != 0) {
       Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
     }

@@ -2,7 +2,8 @@
 
 #include <chrono>
 #include <ctime>
-#include <thread>
+
+#include "devices/signals.h"
 
 namespace holventa {
 namespace {
@@ -27,8 +28,12 @@ ClockTime SystemClock::time() {
   return ClockTime{now.tm_hour, now.tm_min, now.tm_sec > 59 ? 59 : now.tm_sec};
 }
 
+// A notice stands for its time through a resize or a stop; Ctrl+C ends the program at once.
 void SystemClock::wait(double seconds) {
-  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(seconds));
+  WaitReady(-1, 0, deadline);
 }
 
 }  // namespace holventa

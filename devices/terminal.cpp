@@ -20,43 +20,11 @@
 #include "console/clock.h"
 #include "console/cp437.h"
 #include "console/ends.h"
+#include "devices/signals.h"
 #include "devices/system_clock.h"
 
 namespace holventa {
 namespace {
-
-// Set by the signal handlers, read between reads. A handler also writes a byte to the wake-up
-// pipe, which the key loop polls beside the keyboard: a signal that comes just before the poll
-// still wakes it. That is all a handler does.
-volatile sig_atomic_t gEndSignal = 0;
-volatile sig_atomic_t gResized = 0;
-int gWakePipe[2] = {-1, -1};
-
-void Wake() {
-  const int saved = errno;
-  if (gWakePipe[1] >= 0) {
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t n = write(gWakePipe[1], &byte, 1);
-  }
-  errno = saved;
-}
-
-extern "C" void OnEndSignal(int sig) {
-  gEndSignal = sig;
-  Wake();
-}
-extern "C" void OnResize(int) {
-  gResized = 1;
-  Wake();
-}
-
-void Install(int sig, void (*handler)(int)) {
-  struct sigaction sa {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked poll returns EINTR and the flag is seen at once
-  sigaction(sig, &sa, nullptr);
-}
 
 // Screen colours 0-7 in the order of the text screen (black, blue, green, cyan, red, magenta,
 // brown, grey) as the terminal's colour numbers.
@@ -90,6 +58,9 @@ struct Terminal::State {
   short nextPair = 1;
   KeyDecoder decoder;
   std::deque<Key> queued;
+  const Screen* shown = nullptr;  // the screen last drawn, drawn again after a resize or a stop
+  bool fits = true;               // it fitted the terminal
+  bool resized = false;
 
   explicit State(bool u) : utf8(u), decoder(u) {}
 
@@ -141,6 +112,8 @@ Terminal::Terminal() {
   if (state_->term == nullptr) throw NotATerminal("this terminal type is not known");
   set_term(state_->term);
   raw();
+  KeyboardSignals(STDIN_FILENO);
+  def_prog_mode();  // the mode ncurses sets again after a stop
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
@@ -153,17 +126,11 @@ Terminal::Terminal() {
     // The dialogue's cyan on blue is the default pair, so echoing a key costs the key alone.
     assume_default_colors(COLOR_CYAN, COLOR_BLUE);
   }
-  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    throw NotATerminal("no pipe for signals");
-  }
-  Install(SIGINT, OnEndSignal);
-  Install(SIGTERM, OnEndSignal);
-  Install(SIGHUP, OnEndSignal);
-  Install(SIGQUIT, OnEndSignal);
-  Install(SIGWINCH, OnResize);
+  InstallSignalHandlers(this);
 }
 
 Terminal::~Terminal() {
+  InstallSignalHandlers(nullptr);
   if (state_ && !state_->restored) {
     endwin();
     state_->restored = true;
@@ -172,8 +139,9 @@ Terminal::~Terminal() {
 }
 
 bool Terminal::present(const Screen& screen) {
-  if (gResized) {
-    gResized = 0;
+  state_->shown = &screen;
+  if (state_->resized) {
+    state_->resized = false;
     struct winsize ws {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
@@ -219,44 +187,55 @@ void Terminal::beep() {
 }
 
 Key Terminal::nextKey(const Screen& screen) {
-  bool fits = present(screen);
+  state_->fits = present(screen);
   for (;;) {
     while (!state_->queued.empty()) {
       const Key key = state_->queued.front();
       state_->queued.pop_front();
       if (key.kind == Key::kBreak) throw BreakPressed{130};
-      if (fits) return key;
+      if (state_->fits) return key;
       beep();  // nothing is typed while the screen cannot be shown
     }
-    if (gEndSignal) {
-      const int sig = gEndSignal;
-      throw BreakPressed{sig == SIGHUP ? 129 : sig == SIGINT ? 130 : 128 + sig};
-    }
-    if (gResized) fits = present(screen);
-    pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+    pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
     const int n = poll(pfd, 2, state_->decoder.waiting() ? 50 : -1);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw BreakPressed{129};
-    }
-    if (pfd[1].revents & POLLIN) {
-      char drained[64];
-      while (read(gWakePipe[0], drained, sizeof drained) > 0) {
+    if (n < 0 && errno != EINTR) throw BreakPressed{129};
+    // Keys typed before a signal come first: the line shows what was typed before Ctrl+C.
+    if (n > 0 && pfd[0].revents != 0) {
+      unsigned char buf[64];
+      const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) throw BreakPressed{129};  // hang-up or the end of the input
+      for (ssize_t i = 0; i < got; ++i) {
+        for (const Key& k : state_->decoder.feed(buf[i])) state_->queued.push_back(k);
       }
-      continue;  // the flags are looked at on the way round
+      continue;
     }
     if (n == 0) {
       for (const Key& k : state_->decoder.expire()) state_->queued.push_back(k);
       continue;
     }
-    unsigned char buf[64];
-    const ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) throw BreakPressed{129};  // hang-up or end of the input
-    for (ssize_t i = 0; i < got; ++i) {
-      for (const Key& k : state_->decoder.feed(buf[i])) state_->queued.push_back(k);
-    }
+    AttendSignals();
   }
+}
+
+void Terminal::suspend() {
+  if (state_->restored) return;
+  endwin();  // the shell's mode and screen
+  StopUntilContinued();
+  clearok(curscr, TRUE);  // the terminal shows what the shell left: all of it is drawn anew
+  resized();
+}
+
+void Terminal::resized() {
+  state_->resized = true;
+  if (state_->shown && !state_->restored) state_->fits = present(*state_->shown);
+}
+
+void Terminal::continued() {
+  if (state_->restored) return;
+  reset_prog_mode();
+  clearok(curscr, TRUE);
+  resized();
 }
 
 void Terminal::restore(const Screen& last) {

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/keyboard.h"
+#include "devices/signals.h"
 
 namespace holventa {
 
@@ -17,7 +18,7 @@ struct NotATerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Terminal : public Keyboard {
+class Terminal : public Keyboard, private SignalListener {
  public:
   Terminal();
   ~Terminal() override;
@@ -33,6 +34,9 @@ class Terminal : public Keyboard {
 
  private:
   struct State;
+  void suspend() override;
+  void resized() override;
+  void continued() override;
   // Draws the model; false when the terminal is too small for it (a notice shows instead).
   bool present(const Screen& screen);
   std::unique_ptr<State> state_;

@@ -1,0 +1,162 @@
+#include "devices/signals.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/ends.h"
+
+namespace holventa {
+namespace {
+
+// Set by the handlers, read and cleared by AttendSignals.
+volatile sig_atomic_t gEndSignal = 0;
+volatile sig_atomic_t gSuspend = 0;
+volatile sig_atomic_t gResized = 0;
+volatile sig_atomic_t gContinued = 0;
+int gWakePipe[2] = {-1, -1};
+SignalListener* gListener = nullptr;
+
+void Wake() {
+  const int saved = errno;
+  if (gWakePipe[1] >= 0) {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t n = write(gWakePipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+extern "C" void OnEndSignal(int sig) {
+  gEndSignal = sig;
+  Wake();
+}
+extern "C" void OnSuspend(int) {
+  gSuspend = 1;
+  Wake();
+}
+extern "C" void OnResize(int) {
+  gResized = 1;
+  Wake();
+}
+extern "C" void OnContinue(int) {
+  gContinued = 1;
+  Wake();
+}
+
+// SA_RESTART: a signal never makes another call of the program fail with EINTR (a write to the
+// terminal, a write on the disk); the waits see it through the pipe.
+bool Ignored(int sig) {
+  struct sigaction old {};
+  return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+}
+
+void Install(int sig, void (*handler)(int)) {
+  if (Ignored(sig)) return;
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+int EndStatus(int sig) {
+  return sig == SIGHUP ? 129 : sig == SIGINT ? 130 : 128 + sig;
+}
+
+}  // namespace
+
+void InstallSignalHandlers(SignalListener* listener) {
+  static bool installed = false;
+  gListener = listener;
+  if (installed) return;
+  installed = true;
+  // Without a pipe the waits still wake through EINTR, only a signal just before one is late.
+  if (pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) gWakePipe[0] = gWakePipe[1] = -1;
+  Install(SIGINT, OnEndSignal);
+  Install(SIGTERM, OnEndSignal);
+  Install(SIGHUP, OnEndSignal);
+  Install(SIGQUIT, OnEndSignal);
+  Install(SIGWINCH, OnResize);
+  Install(SIGCONT, OnContinue);
+  Install(SIGTSTP, OnSuspend);
+}
+
+int SignalWakeFd() {
+  return gWakePipe[0];
+}
+
+void AttendSignals() {
+  if (gWakePipe[0] >= 0) {
+    char drained[64];
+    while (read(gWakePipe[0], drained, sizeof drained) > 0) {
+    }
+  }
+  EndIfSignalled();
+  if (gSuspend) {
+    gSuspend = 0;
+    if (gListener) {
+      gListener->suspend();
+    } else {
+      StopUntilContinued();
+    }
+    gContinued = 0;  // the suspend has drawn the screen again
+  }
+  if (gContinued) {
+    gContinued = 0;
+    if (gListener) gListener->continued();
+  }
+  if (gResized) {
+    gResized = 0;
+    if (gListener) gListener->resized();
+  }
+}
+
+void EndIfSignalled() {
+  if (gEndSignal) throw BreakPressed{EndStatus(gEndSignal)};
+}
+
+bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline) {
+  using namespace std::chrono;
+  for (;;) {
+    AttendSignals();
+    int timeout = -1;
+    if (deadline != steady_clock::time_point::max()) {
+      const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()) + 1ms;
+      if (deadline <= steady_clock::now()) return false;
+      timeout = static_cast<int>(std::min<milliseconds::rep>(left.count(), 60000));
+    }
+    pollfd pfd[2] = {{fd, events, 0}, {gWakePipe[0], POLLIN, 0}};
+    const int n = poll(pfd, 2, timeout);
+    if (n < 0 && errno != EINTR) return true;  // the read or write after it tells what is wrong
+    if (n > 0 && pfd[0].revents != 0) return true;
+  }
+}
+
+void StopUntilContinued() {
+  struct sigaction dfl {
+  }, ours{};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  raise(SIGTSTP);  // stopped here; `fg` goes on
+  sigaction(SIGTSTP, &ours, nullptr);
+}
+
+void KeyboardSignals(int terminalFd) {
+  termios mode{};
+  if (tcgetattr(terminalFd, &mode) != 0) return;
+  mode.c_lflag |= ISIG | NOFLSH;
+  // A key whose signal the program was started ignoring stays a byte: Ctrl+C then reaches the
+  // key loop as CONTROL + BREAK, Ctrl+Z as a key the line editor refuses.
+  mode.c_cc[VINTR] = Ignored(SIGINT) ? _POSIX_VDISABLE : 3;    // Ctrl+C
+  mode.c_cc[VSUSP] = Ignored(SIGTSTP) ? _POSIX_VDISABLE : 26;  // Ctrl+Z
+  mode.c_cc[VQUIT] = _POSIX_VDISABLE;  // Ctrl+\ stays a key the line editor refuses
+  tcsetattr(terminalFd, TCSANOW, &mode);
+}
+
+}  // namespace holventa

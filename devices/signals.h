@@ -1,0 +1,59 @@
+// The signals the programs answer, in one place. A handler only notes its signal and writes a
+// byte to a wake-up pipe. Every wait of the programs (the key loop, the printer's waits, the
+// clock's wait) polls that pipe beside what it waits for and, on waking, attends the signals: an
+// ending signal ends the program there and then, a resize or a suspend goes to the terminal, and
+// the wait goes on for the rest of its time. So a signal that comes just before a wait still wakes
+// it, and no signal that leaves the program running cuts a wait short.
+#pragma once
+
+#include <chrono>
+
+namespace holventa {
+
+// What the terminal does for the signals that do not end the program.
+class SignalListener {
+ public:
+  // Ctrl+Z or SIGTSTP: give the terminal back, stop until continued (`fg`), take the terminal
+  // again and draw the screen anew.
+  virtual void suspend() = 0;
+  // The terminal's size changed.
+  virtual void resized() = 0;
+  // The program goes on after a stop it did not ask for (SIGSTOP, then SIGCONT).
+  virtual void continued() = 0;
+
+ protected:
+  ~SignalListener() = default;
+};
+
+// Installs the handlers and the wake-up pipe; called again, it only changes the listener (none:
+// resizes and suspends are noted and dropped). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
+// program; SIGTSTP, SIGWINCH and SIGCONT go to the listener. A signal that the program was
+// started ignoring stays ignored (a shell without job control ignores SIGTSTP).
+void InstallSignalHandlers(SignalListener* listener);
+
+// The end of the wake-up pipe to poll for reading; -1 before the handlers are installed.
+int SignalWakeFd();
+
+// Empties the wake-up pipe and acts on what came: throws BreakPressed with the exit status of an
+// ending signal (130 SIGINT, 129 SIGHUP, 131 SIGQUIT, 143 SIGTERM), or calls the listener.
+void AttendSignals();
+
+// Throws BreakPressed when an ending signal has come, and does nothing else: for work that must
+// not stop for a redraw (the data file being written) but must end at once.
+void EndIfSignalled();
+
+// Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT) or `deadline` has passed,
+// attending every signal meanwhile; fd -1 waits for the deadline alone. True when `fd` is ready
+// (or has an error or a hang-up, which the next read or write reports); false at the deadline.
+bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline);
+
+// Stops the program as the default action of SIGTSTP does, until it is continued. A process
+// group that no shell could continue is not stopped (the system drops the signal).
+void StopUntilContinued();
+
+// The terminal's keys that send signals: Ctrl+C SIGINT, Ctrl+Z SIGTSTP (where the program takes
+// it), no key SIGQUIT, and nothing typed or written is dropped when one is pressed. The rest of
+// the terminal's mode is left as it is.
+void KeyboardSignals(int terminalFd);
+
+}  // namespace holventa

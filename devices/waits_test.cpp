@@ -1,0 +1,145 @@
+// The programs' waits under signals: the printer's stall limit and the notice's pause go on for
+// their full time through a resize or a continue, and an ending signal ends them at once. Each
+// case runs in a child process, since the handlers are the whole process's.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "console/ends.h"
+#include "console/printer.h"
+#include "devices/file_printer.h"
+#include "devices/signals.h"
+#include "devices/system_clock.h"
+
+namespace holventa {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// What a wait came to in the child: BreakPressed's status or one of these, and how long it took
+// in hundredths of a second (up to 250).
+constexpr int kNoEnd = 251;  // the wait ended without a fault or an end
+constexpr int kOtherError = 252;
+
+int Hundredths(Clock::time_point start) {
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+  return static_cast<int>(std::min<long>(ms.count() / 10, 250));
+}
+
+struct Outcome {
+  int exitStatus = 0;  // BreakPressed's status, 0 for none
+  int hundredths = 0;  // how long the wait took, in hundredths of a second
+};
+
+// Runs `wait` in a child with the programs' handlers installed, sends `sig` to the child 100 ms
+// after it starts, and tells how the wait ended and when.
+Outcome WaitWithSignal(int sig, const std::function<void()>& wait) {
+  int report[2];
+  EXPECT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    InstallSignalHandlers(nullptr);
+    const pid_t self = getpid();
+    std::thread sender([&] {
+      std::this_thread::sleep_for(100ms);
+      kill(self, sig);
+    });
+    sender.detach();
+    const auto start = Clock::now();
+    int status = kNoEnd;
+    try {
+      wait();
+    } catch (const BreakPressed& end) {
+      status = end.exitStatus;
+    } catch (const PrinterFault&) {
+      status = 0;
+    } catch (...) {
+      status = kOtherError;
+    }
+    const unsigned char out[2] = {static_cast<unsigned char>(status),
+                                  static_cast<unsigned char>(Hundredths(start))};
+    [[maybe_unused]] const ssize_t n = write(report[1], out, 2);
+    _exit(0);
+  }
+  close(report[1]);
+  unsigned char in[2] = {kOtherError, 0};
+  const ssize_t got = read(report[0], in, 2);
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_EQ(got, 2);
+  return {in[0], in[1]};
+}
+
+struct Row {
+  const char* name;
+  int sig;
+  int exitStatus;  // 0: the wait runs its full time
+};
+
+constexpr Row kRows[] = {
+    {"a resize", SIGWINCH, 0},     {"a continue", SIGCONT, 0}, {"Ctrl+C", SIGINT, 130},
+    {"termination", SIGTERM, 143}, {"hang-up", SIGHUP, 129},
+};
+
+class Waits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holventa-waits-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+// A printer that takes nothing: a pipe whose reader reads nothing, with one page of room.
+TEST_F(Waits, APrinterStallWaitsItsFullTimeUnlessTheProgramIsEnded) {
+  const std::string spool = dir_ + "/spool";
+  ASSERT_EQ(mkfifo(spool.c_str(), 0600), 0);
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = WaitWithSignal(row.sig, [&] {
+      const int reader = open(spool.c_str(), O_RDONLY | O_NONBLOCK);
+      fcntl(reader, F_SETPIPE_SZ, 4096);
+      FilePrinterSink sink(spool, 600ms);
+      for (;;) sink.writeLine(std::string(78, 'x'));
+    });
+    EXPECT_EQ(outcome.exitStatus, row.exitStatus);
+    if (row.exitStatus == 0) {
+      EXPECT_GE(outcome.hundredths, 60) << "the stall limit was cut short";
+    } else {
+      EXPECT_LE(outcome.hundredths, 20) << "the end waited for the printer";
+    }
+  }
+}
+
+TEST_F(Waits, ANoticeStandsItsFullTimeUnlessTheProgramIsEnded) {
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const Outcome outcome = WaitWithSignal(row.sig, [] {
+      SystemClock clock;
+      clock.wait(0.6);
+      throw PrinterFault("the notice has stood");  // tells the full time apart from an end
+    });
+    EXPECT_EQ(outcome.exitStatus, row.exitStatus);
+    if (row.exitStatus == 0) {
+      EXPECT_GE(outcome.hundredths, 60) << "the notice was cut short";
+    } else {
+      EXPECT_LE(outcome.hundredths, 20) << "the end waited for the notice";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace holventa
