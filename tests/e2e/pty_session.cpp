@@ -58,7 +58,8 @@ long NowMs() {
 }  // namespace
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
-                       const std::string& locale, const std::string& term)
+                       const std::string& locale, const std::string& term,
+                       const std::vector<std::string>& args)
     : rows_(rows), cols_(cols) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -69,7 +70,10 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   vt_ = vterm_new(rows, cols);

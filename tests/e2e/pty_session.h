@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -23,10 +24,11 @@ struct CellLook {
 
 class PtySession {
  public:
-  // Starts `binary` in `workdir` on an emulated terminal of rows x cols, with the locale and the
-  // terminal type given.
+  // Starts `binary` (with `args`) in `workdir` on an emulated terminal of rows x cols, with the
+  // locale and the terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
-             const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
+             const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color",
+             const std::vector<std::string>& args = {});
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
