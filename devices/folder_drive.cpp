@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -179,6 +180,36 @@ class FolderFile : public DriveFile {
 
 unsigned tempCounter = 0;
 
+// This program's own temporary name, as the folder may hold it: HV, six hexadecimal digits, .TMP,
+// in any letter case.
+bool OwnTemporaryName(std::string_view name) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  if (name.size() != 12 || upper(name[0]) != 'H' || upper(name[1]) != 'V' || name[8] != '.') {
+    return false;
+  }
+  for (size_t i = 2; i < 8; ++i) {
+    const char c = upper(name[i]);
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return upper(name[9]) == 'T' && upper(name[10]) == 'M' && upper(name[11]) == 'P';
+}
+
+// Removes the temporary files that a pass cut short left (the program was killed while it wrote),
+// so that the disk mailed to the laboratory holds only real files. A file that a pass still writes
+// is locked by it and stays. Nothing else in the folder is touched.
+void RemoveStaleTemporaryFiles(int dirFd) {
+  std::vector<std::string> stale;
+  ForEachFile(dirFd, [&](const char* entry, const struct stat&) {
+    if (OwnTemporaryName(entry)) stale.emplace_back(entry);
+  });
+  for (const std::string& name : stale) {
+    Fd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) ::unlinkat(dirFd, name.c_str(), 0);
+  }
+}
+
 }  // namespace
 
 FolderDrive::FolderDrive(std::string folder) : folder_(std::move(folder)) {}
@@ -188,16 +219,26 @@ FolderDrive::FolderDrive(std::string folder) : folder_(std::move(folder)) {}
 std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
   const std::string name = Cp437ToUtf8(DiskName(path));
   Fd dir(OpenFolder(folder_));
+  RemoveStaleTemporaryFiles(dir.get());
   for (int attempt = 0;; ++attempt) {
     char temp[16];
     std::snprintf(temp, sizeof temp, "HV%06X.TMP",
                   (static_cast<unsigned>(::getpid()) * 31u + tempCounter++) & 0xFFFFFFu);
-    const int fd =
-        ::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return std::make_unique<FolderFile>(dir.release(), name, temp, fd);
-    if (errno != EEXIST || attempt == 100) {
+    Fd fd(::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.get() < 0 && errno != EEXIST) {
       Fail(KindOfWriteError(errno), "cannot create a file on drive A:", errno);
     }
+    if (fd.get() >= 0) {
+      // Locked while it is written, so that another pass does not take it for a stale one. One
+      // that took it in the moment between its creation and the lock removes it: another name is
+      // tried. A folder that cannot lock still gets the file.
+      struct stat st {};
+      const bool takenAway = ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0
+                                 ? errno == EWOULDBLOCK
+                                 : ::fstat(fd.get(), &st) == 0 && st.st_nlink == 0;
+      if (!takenAway) return std::make_unique<FolderFile>(dir.release(), name, temp, fd.release());
+    }
+    if (attempt == 100) Fail(Kind::kDiskError, "cannot create a file on drive A:", EEXIST);
   }
 }
 

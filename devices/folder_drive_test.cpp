@@ -169,6 +169,45 @@ TEST(FolderDrive, AnUnfinishedFileLeavesTheGoodOneInPlace) {
   EXPECT_EQ(ReadFile(a.path / "JOM70501.LRG"), "good\r\n");
 }
 
+TEST(FolderDrive, AWriteRemovesTheStaleTemporaryFilesOfItsOwnPatternAndNothingElse) {
+  TempFolder a;
+  // Left by passes that were killed while they wrote, as the folder may show their names.
+  for (const char* stale : {"HV0A1B2C.TMP", "hv00ff00.tmp", "Hv12aBcD.Tmp", "HV999999.TMP"}) {
+    WriteFile(a.path / stale, "half a file\r\n");
+  }
+  const std::set<std::string> others = {"HV12345.TMP",  "HV1234567.TMP", "HVXYZ123.TMP",
+                                        "HV123456.TMX", "XHV12345.TMP",  "HV123456TMP",
+                                        "HV12 456.TMP", "OTHER.LRG",     "JOM70502.LRG"};
+  for (const std::string& other : others) WriteFile(a.path / other, "kept");
+  fs::create_directory(a.path / "HV654321.TMP");
+  TempFolder elsewhere;
+  WriteFile(elsewhere.path / "target", "untouched");
+  fs::create_symlink(elsewhere.path / "target", a.path / "HV111111.TMP");
+
+  FolderDrive drive(a.path.string());
+  // A pass still writing (here one of this process) keeps its temporary file.
+  auto writing = drive.create("A:\\OTHER.LRG");
+  WriteLines(drive, "A:\\JOM70501.LRG", {"new"});
+  std::set<std::string> expected = others;
+  expected.insert({"JOM70501.LRG", "HV654321.TMP", "HV111111.TMP"});
+  std::set<std::string> entries = Entries(a.path);
+  size_t temporary = 0;
+  for (auto it = entries.begin(); it != entries.end();) {
+    if (!expected.count(*it) && it->size() == 12 && it->substr(0, 2) == "HV") {
+      ++temporary;
+      it = entries.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  EXPECT_EQ(temporary, 1u) << "the file being written";
+  EXPECT_EQ(entries, expected);
+  EXPECT_EQ(ReadFile(elsewhere.path / "target"), "untouched");
+  writing->writeLine("whole");
+  writing->commit();
+  EXPECT_EQ(ReadFile(a.path / "OTHER.LRG"), "whole\r\n");
+}
+
 TEST(FolderDrive, FailuresAreDiskFaults) {
   TempFolder a;
   FolderDrive missing((a.path / "nowhere").string());
