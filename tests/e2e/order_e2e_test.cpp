@@ -2,13 +2,21 @@
 // PRINTER.TXT in the working folder. One run from the first question to the closing screen, and
 // one where the disk is put in only after the first error.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/interview_answers.h"
@@ -35,6 +43,15 @@ Lines CrLfLines(const std::string& bytes) {
   }
   EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
   return out;
+}
+
+// The temporary files of the program's own pattern in `folder`.
+int TemporaryFiles(const fs::path& folder) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    n += std::regex_match(e.path().filename().string(), std::regex("HV[0-9A-F]{6}\\.TMP"));
+  }
+  return n;
 }
 
 std::string Sided(std::string start) {
@@ -67,6 +84,7 @@ class HolquestOrder : public ::testing::Test {
     s.type("\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r");
     ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
   }
+  int killWhileWriting(const fs::path& work, int runs, unsigned seed);
   std::string dir_;
 };
 
@@ -157,6 +175,97 @@ TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
   const std::string paper = ReadFile(dir_ + "/PRINTER.TXT");
   EXPECT_EQ(paper.find("cut with scissors"), std::string::npos);
   EXPECT_NE(paper.find("from:JANE DOE\r\n"), std::string::npos);
+}
+
+// Kills holquest at a random point of writing the data file, `runs` times, each run from the
+// first question in `work` (its drive A: is work/A). The disk must hold the file that stood there
+// or the whole new one, never a torn one, and at most the temporary file of the pass just killed:
+// the one a killed pass left is gone after the next pass. The points are events of the folder
+// (the temporary file created, written, closed, renamed), after which the program is killed at
+// once. Returns how many kills left a temporary file.
+int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned seed) {
+  const fs::path driveA = work / "A";
+  fs::create_directory(driveA);
+  std::mt19937 random(seed);
+  int leftATemporaryFile = 0;
+  for (int run = 0; run < runs; ++run) {
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", run " + std::to_string(run));
+    PtySession s(HOLQUEST_BINARY, work.string());
+    const std::string name = answerUpToTheOrder(s);
+    orderWithACorrectedAddress(s);
+    const std::string old = "the file of an earlier run " + std::to_string(run) + "\r\n";
+    std::ofstream(driveA / name, std::ios::binary) << old;
+
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(watch, driveA.c_str(),
+                                IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO),
+              0);
+    const int killAt = std::uniform_int_distribution<int>(0, 8)(random);
+    s.type("\r");
+    int events = 0;
+    bool renamed = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (events < killAt && !renamed && std::chrono::steady_clock::now() < end) {
+      pollfd pfd{watch, POLLIN, 0};
+      if (poll(&pfd, 1, 100) <= 0) continue;
+      alignas(inotify_event) char buf[4096];
+      const ssize_t got = read(watch, buf, sizeof buf);
+      for (ssize_t at = 0; at < got;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        ++events;
+        renamed = renamed || (e->mask & IN_MOVED_TO) != 0;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      }
+    }
+    s.signal(SIGKILL);
+    EXPECT_EQ(s.waitForExit(), 128 + SIGKILL);
+    close(watch);
+
+    const std::string now = ReadFile(driveA / name);
+    if (now != old) {
+      const Lines file = CrLfLines(now);
+      EXPECT_EQ(file.size(), 202u) << "a torn file";
+      if (file.size() == 202u) {
+        EXPECT_EQ(file[1], "A:\\" + name);
+        EXPECT_EQ(file[201], "finalement");
+      }
+    }
+    const int temporary = TemporaryFiles(driveA);
+    EXPECT_LE(temporary, 1) << "an earlier pass's temporary file is still there";
+    leftATemporaryFile += temporary;
+  }
+  return leftATemporaryFile;
+}
+
+// A few dozen kills, in four folders at once (a run waits through the order's notice).
+TEST_F(HolquestOrder, AKillWhileTheFileIsWrittenLeavesTheOldFileOrTheWholeNewOne) {
+  const unsigned seed = std::random_device{}();
+  std::vector<std::thread> lanes;
+  std::atomic<int> leftATemporaryFile = 0;
+  for (unsigned lane = 0; lane < 4; ++lane) {
+    fs::create_directory(dir_ + "/" + std::to_string(lane));
+    lanes.emplace_back([&, lane] {
+      leftATemporaryFile += killWhileWriting(dir_ + "/" + std::to_string(lane), 6, seed + lane);
+    });
+  }
+  for (std::thread& t : lanes) t.join();
+  EXPECT_GT(leftATemporaryFile, 0) << "no kill came while the file was written";
+
+  // A pass that completes leaves only real files on the disk.
+  const fs::path work = dir_ + "/0";
+  PtySession s(HOLQUEST_BINARY, work.string());
+  answerUpToTheOrder(s);
+  orderWithACorrectedAddress(s);
+  s.type("\r");
+  ASSERT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();
+  EXPECT_EQ(TemporaryFiles(work / "A"), 0);
+  for (const auto& e : fs::directory_iterator(work / "A")) {
+    EXPECT_TRUE(
+        std::regex_match(e.path().filename().string(), std::regex("[A-Z]{3}[0-9]{5}\\.LRG")))
+        << e.path();
+  }
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
 }
 
 }  // namespace
