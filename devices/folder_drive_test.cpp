@@ -1,9 +1,11 @@
 #include "devices/folder_drive.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -224,19 +226,62 @@ TEST(FolderDrive, FailuresAreDiskFaults) {
   EXPECT_EQ(KindOf([&] { drive.list("A:\\JOM70501.LRG"); }), Kind::kNotFound);
 }
 
-// Runs `body` in a child process with mounts of its own, so that a small or read-only file
-// system can stand for the disk; the child's exit status, 77 when the machine does not allow it.
-int WithPrivateMounts(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr)) {
-      _exit(77);
+// Writes `text` to a file of /proc/self (a user namespace's maps).
+bool WriteProc(const char* file, const std::string& text) {
+  std::ofstream out(std::string("/proc/self/") + file);
+  out << text;
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// How a child gets mounts of its own, so that a small or read-only file system can stand for the
+// disk: as root, a mount namespace; as any user, a user namespace in which it is root, with a
+// mount namespace of its own. As root both are checked, the second as the ordinary user "nobody".
+enum class Mounts { kAsRoot, kAsAnOrdinaryUser };
+
+bool EnterPrivateMounts(Mounts how) {
+  if (how == Mounts::kAsAnOrdinaryUser) {
+    if (geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
+      prctl(PR_SET_DUMPABLE, 1);  // a changed user may write its own /proc/self again
     }
-    _exit(body());
+    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("setgroups", "deny") ||
+        !WriteProc("uid_map", "0 " + uid + " 1") || !WriteProc("gid_map", "0 " + gid + " 1")) {
+      return false;
+    }
+  } else if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
+    return false;
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `body` in a child process with mounts of its own, each way this machine allows; the
+// child's exit status for each, 77 where it does not allow it (or the body could not mount).
+std::vector<std::pair<Mounts, int>> WithPrivateMounts(const std::function<int()>& body) {
+  std::vector<std::pair<Mounts, int>> outcomes;
+  for (Mounts how : {Mounts::kAsRoot, Mounts::kAsAnOrdinaryUser}) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(EnterPrivateMounts(how) ? body() : 77);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcomes.emplace_back(how, WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+  }
+  return outcomes;
+}
+
+// Checks every way that ran, or skips with the reason when none could.
+void ExpectPassedSomeWay(const std::vector<std::pair<Mounts, int>>& outcomes, const char* codes) {
+  bool ran = false;
+  for (const auto& [how, status] : outcomes) {
+    if (status == 77) continue;
+    ran = true;
+    EXPECT_EQ(status, 0) << (how == Mounts::kAsRoot ? "as root: " : "as an ordinary user: ")
+                         << codes;
+  }
+  if (!ran) {
+    GTEST_SKIP() << "neither a mount namespace (as root) nor a user namespace can be had here";
+  }
 }
 
 // The result of `f`: 0 for no fault, else 10 + the kind of the DiskFault.
@@ -251,7 +296,7 @@ int FaultCode(const std::function<void()>& f) {
 
 TEST(FolderDrive, AFullDiskFailsAndKeepsTheFileThatWasThere) {
   TempFolder a;
-  const int status = WithPrivateMounts([&] {
+  const auto outcomes = WithPrivateMounts([&] {
     if (mount("tmpfs", a.path.c_str(), "tmpfs", 0, "size=4k") != 0) return 77;
     FolderDrive drive(a.path.string());
     WriteLines(drive, "A:\\JOM70501.LRG", {"good"});
@@ -262,13 +307,12 @@ TEST(FolderDrive, AFullDiskFailsAndKeepsTheFileThatWasThere) {
     if (ReadFile(a.path / "JOM70501.LRG") != "good\r\n") return 3;
     return 0;
   });
-  if (status == 77) GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(status, 0) << "1: not a full disk, 2: entries left, 3: the good file changed";
+  ExpectPassedSomeWay(outcomes, "1: not a full disk, 2: entries left, 3: the good file changed");
 }
 
 TEST(FolderDrive, AReadOnlyDiskIsWriteProtected) {
   TempFolder a;
-  const int status = WithPrivateMounts([&] {
+  const auto outcomes = WithPrivateMounts([&] {
     if (mount("tmpfs", a.path.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
     FolderDrive drive(a.path.string());
     WriteLines(drive, "A:\\JOM70501.LRG", {"good"});
@@ -279,8 +323,7 @@ TEST(FolderDrive, AReadOnlyDiskIsWriteProtected) {
     if (FaultCode([&] { drive.list("A:\\JOM70501.LRG"); }) != 0) return 3;
     return 0;
   });
-  if (status == 77) GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(status, 0) << "1: not write-protected, 2: the good file changed, 3: no listing";
+  ExpectPassedSomeWay(outcomes, "1: not write-protected, 2: the good file changed, 3: no listing");
 }
 
 TEST(FakeDrive, FailsOnCueAndCommitsOnlyWholeFiles) {
