@@ -26,6 +26,13 @@ struct PrinterTarget {
   std::string value;  // the path; the spooler's queue, empty for its default destination
 };
 
+// The forms a target takes, as --help lists them: one "  FORM  meaning" line each.
+inline constexpr const char* kPrinterTargetForms =
+    "  PATH              a file (appended to), a character device or a named pipe\n"
+    "  cups              the print spooler's default destination\n"
+    "  cups:QUEUE        the print spooler's queue QUEUE\n"
+    "A PATH that starts with '/' or '.' is never taken for one of the other forms.\n";
+
 // Throws BadPrinterTarget. Opens nothing: a printer that is off is found when it prints.
 PrinterTarget ParsePrinterTarget(std::string_view target);
 
