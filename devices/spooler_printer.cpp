@@ -29,18 +29,19 @@ struct DestFree {
                      what);
 }
 
-Connection Connect(const std::string& queue) {
-  Connection http(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                               kTimeoutMs, nullptr));
-  if (!http) Fail(queue, std::string("the print spooler cannot be reached at ") + cupsServer());
+Connection Connect(const std::string& server, const std::string& queue) {
+  const char* host = server.empty() ? cupsServer() : server.c_str();
+  Connection http(
+      httpConnect2(host, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kTimeoutMs, nullptr));
+  if (!http) Fail(queue, std::string("the print spooler cannot be reached at ") + host);
   httpSetTimeout(http.get(), kTimeoutMs / 1000.0, nullptr, nullptr);
   return http;
 }
 
 }  // namespace
 
-SpoolerPrinterSink::SpoolerPrinterSink(std::string queue, std::string program)
-    : queue_(std::move(queue)), program_(std::move(program)) {
+SpoolerPrinterSink::SpoolerPrinterSink(std::string queue, std::string program, std::string server)
+    : queue_(std::move(queue)), program_(std::move(program)), server_(std::move(server)) {
   // A spooler that drops the connection is a printer failure, not the end of the program.
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
@@ -62,7 +63,7 @@ void SpoolerPrinterSink::abandonDocument() {
 
 void SpoolerPrinterSink::endDocument() {
   if (document_.empty()) return;
-  const Connection http = Connect(queue_);
+  const Connection http = Connect(server_, queue_);
   const std::unique_ptr<cups_dest_t, DestFree> dest(
       cupsGetNamedDest(http.get(), queue_.empty() ? nullptr : queue_.c_str(), nullptr));
   if (!dest) {
@@ -92,7 +93,7 @@ void SpoolerPrinterSink::endDocument() {
     const std::string why = cupsLastErrorString();
     // The job is cancelled over a connection of its own: the first may be broken part-way.
     try {
-      cupsCancelJob2(Connect(name).get(), name.c_str(), job, 0);
+      cupsCancelJob2(Connect(server_, name).get(), name.c_str(), job, 0);
     } catch (const PrinterFault&) {
     }
     Fail(name, "job " + std::to_string(job) + " not taken (" + why + "), cancelled");

@@ -21,7 +21,9 @@ namespace holventa {
 
 class SpoolerPrinterSink : public DevicePrinterSink {
  public:
-  explicit SpoolerPrinterSink(std::string queue, std::string program = "holquest");
+  // `server`: the spooler's address or socket; empty for the one libcups finds.
+  explicit SpoolerPrinterSink(std::string queue, std::string program = "holquest",
+                              std::string server = "");
 
   void beginDocument(std::string_view title) override;
   void writeLine(std::string_view line) override;
@@ -31,7 +33,7 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   std::string pagesWentTo() const override;
 
  private:
-  std::string queue_, program_;
+  std::string queue_, program_, server_;
   std::string title_;
   std::string document_;  // the lines gathered, in UTF-8 with CR LF
   std::vector<std::pair<std::string, std::vector<int>>> jobs_;
