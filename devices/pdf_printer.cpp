@@ -191,7 +191,11 @@ Paper PaperFromLocale() {
 }
 
 PdfPrinterSink::PdfPrinterSink(std::string path, Paper paper)
-    : path_(std::move(path)), paper_(paper) {}
+    : path_(std::move(path)), paper_(paper) {
+  std::error_code ignored;
+  absolutePath_ = std::filesystem::absolute(path_, ignored).lexically_normal().string();
+  if (absolutePath_.empty()) absolutePath_ = path_;
+}
 
 PdfPrinterSink::~PdfPrinterSink() {
   finish();
@@ -265,26 +269,27 @@ void PdfPrinterSink::dropTemporary() {
   temporary_.clear();
 }
 
-std::string PdfPrinterSink::finish() {
-  if (finished_) return "";
+void PdfPrinterSink::finish() {
+  if (finished_) return;
   finished_ = true;
   if (isOpen_) {
     try {
       endDocument();
-    } catch (const PrinterFault& fault) {
-      abandonDocument();
-      if (temporary_.empty()) return fault.what();
+    } catch (const PrinterFault&) {
+      abandonDocument();  // no trap is left to start it over: the pages before it are kept
     }
   }
-  if (temporary_.empty()) return "";
-  if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    std::string kept = temporary_;
-    temporary_.clear();
-    return "the pages could not be put in " + path_ + " (" + std::strerror(error) +
-           "); they are in " + kept;
-  }
+  if (temporary_.empty()) return;
+  const std::string temporary = std::move(temporary_);
   temporary_.clear();
+  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    std::error_code ignored;
+    wentTo_ = std::filesystem::absolute(temporary, ignored).lexically_normal().string() +
+              ", since they could not be put in " + absolutePath_ + " (" + std::strerror(error) +
+              ")";
+    return;
+  }
   // The new name on the disk too; a folder that cannot be flushed still has it.
   const std::filesystem::path target(path_);
   const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
@@ -294,7 +299,7 @@ std::string PdfPrinterSink::finish() {
     ::close(dir);
   }
   const int n = pages();
-  return std::to_string(n) + (n == 1 ? " page" : " pages") + " printed to " + path_;
+  wentTo_ = absolutePath_ + " (" + std::to_string(n) + (n == 1 ? " page)" : " pages)");
 }
 
 }  // namespace holventa

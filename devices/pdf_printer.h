@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/printer.h"
+#include "devices/printer_target.h"
 
 namespace holventa {
 
@@ -33,7 +33,7 @@ Paper PaperForSize(int widthMm, int heightMm);
 // The paper that LC_PAPER of the environment names; Letter when the locale cannot be loaded.
 Paper PaperFromLocale();
 
-class PdfPrinterSink : public PrinterSink {
+class PdfPrinterSink : public DevicePrinterSink {
  public:
   static constexpr int kLinesPerPage = 66;
   static constexpr double kLinePitchPt = 12.0;  // 6 lines to the inch
@@ -56,10 +56,12 @@ class PdfPrinterSink : public PrinterSink {
   void endDocument() override;
   void abandonDocument() override;
 
-  // The run is over: the pages go into place (a document still open is completed first). Returns
-  // a line for the user: where the pages went or why they are not there; empty when nothing was
-  // printed. Later calls return "" and do nothing.
-  std::string finish();
+  // The run is over: the pages go into place (a document still open is completed first). Later
+  // calls do nothing.
+  void finish() override;
+  // After finish(): the file and its number of pages ("/home/ann/run.pdf (3 pages)"), or where
+  // the pages are when they could not be put in place. Empty when nothing was printed.
+  std::string pagesWentTo() const override { return wentTo_; }
 
   // The pages completed so far.
   int pages() const;
@@ -75,12 +77,14 @@ class PdfPrinterSink : public PrinterSink {
   void dropTemporary();
 
   std::string path_;
+  std::string absolutePath_;  // for the user: the path as it was when the sink was made
   Paper paper_;
   std::vector<Document> done_;
   Document open_;
   bool isOpen_ = false;
   std::string temporary_;  // the file holding the pages of done_, or empty
   bool finished_ = false;
+  std::string wentTo_;
 };
 
 }  // namespace holventa

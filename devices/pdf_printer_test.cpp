@@ -12,6 +12,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -115,8 +116,11 @@ TEST_F(PdfPrinter, EachDocumentStartsOnANewPageOf66Lines) {
     for (const auto& l : letter) sink.writeLine(l);
     sink.endDocument();
     for (const auto& l : loose) sink.writeLine(l);
-    EXPECT_EQ(sink.finish(), "4 pages printed to " + path);
-    EXPECT_EQ(sink.finish(), "");
+    EXPECT_EQ(sink.pagesWentTo(), "");
+    sink.finish();
+    EXPECT_EQ(sink.pagesWentTo(), path + " (4 pages)");
+    sink.finish();
+    EXPECT_EQ(sink.pagesWentTo(), path + " (4 pages)");
   }
   const std::vector<Lines> pages = PageTexts(path, kLetter);
   ASSERT_EQ(pages.size(), 4u);
@@ -251,6 +255,24 @@ TEST_F(PdfPrinter, ThePagesReplaceTheFileOnlyWhenTheRunEnds) {
                 fs::perms::others_read);
 }
 
+// A folder put in the file's place after the last document: the pages stay where they are, and
+// the user is told where that is.
+TEST_F(PdfPrinter, PagesThatCannotBePutInPlaceStayInTheirTemporaryFile) {
+  const std::string path = dir_ + "/run.pdf";
+  PdfPrinterSink sink(path, kLetter);
+  sink.beginDocument("summary report");
+  sink.writeLine("SUMMARY REPORT");
+  sink.endDocument();
+  fs::create_directory(path);
+  sink.finish();
+  const std::vector<std::string> files = filesInDir();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string kept = dir_ + "/" + files[0];
+  EXPECT_EQ(sink.pagesWentTo(),
+            kept + ", since they could not be put in " + path + " (" + std::strerror(EISDIR) + ")");
+  EXPECT_EQ(PageTexts(kept, kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
+}
+
 TEST_F(PdfPrinter, ARunThatPrintedNothingLeavesNoFile) {
   const std::string path = dir_ + "/run.pdf";
   PdfPrinterSink sink(path, kLetter);
@@ -259,7 +281,8 @@ TEST_F(PdfPrinter, ARunThatPrintedNothingLeavesNoFile) {
   sink.abandonDocument();
   sink.beginDocument("disk label");
   sink.endDocument();
-  EXPECT_EQ(sink.finish(), "");
+  sink.finish();
+  EXPECT_EQ(sink.pagesWentTo(), "");
   EXPECT_TRUE(filesInDir().empty());
 }
 
@@ -344,9 +367,10 @@ TEST_F(PdfPrinter, AFolderThatCannotTakeTheFileFailsAtTheDocumentsEndUntilItIsFi
       sink.beginDocument("summary report");
       sink.writeLine("second attempt");
       sink.endDocument();
-      return sink.finish();
+      sink.finish();
+      return sink.pagesWentTo();
     });
-    EXPECT_EQ(result, "1 page printed to " + path);
+    EXPECT_EQ(result, path + " (1 page)");
     EXPECT_EQ(PageTexts(path, kLetter), std::vector<Lines>{AsPrinted({"second attempt"})});
   }
 }
