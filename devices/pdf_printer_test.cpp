@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cmath>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,64 +17,25 @@
 #include <fstream>
 #include <functional>
 #include <regex>
-#include <sstream>
 
 #include "console/cp437.h"
+#include "testing/pdf_text.h"
 
 namespace holventa {
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
+using Lines = PageLines;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(pclose(pipe), 0) << command;
-  return out;
-}
-
-std::string TrimRight(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-// The text of each page as pdftotext lays it out in columns of the printer's pitch: the page's
-// lines from the first printed one to the last, trailing blanks dropped.
 std::vector<Lines> PageTexts(const std::string& pdf, const Paper& paper) {
-  char pitch[32];
-  std::snprintf(pitch, sizeof pitch, "%.6f", PdfPrinterSink::pitch(paper));
-  const std::string text =
-      Output("pdftotext -layout -fixed " + std::string(pitch) + " '" + pdf + "' -");
-  std::vector<Lines> pages;
-  std::istringstream in(text);
-  for (std::string page; std::getline(in, page, '\f');) {
-    Lines lines;
-    std::istringstream pageIn(page);
-    for (std::string line; std::getline(pageIn, line);) lines.push_back(TrimRight(line));
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
-    pages.push_back(lines);
-  }
-  // pdftotext ends every page with a form feed.
-  if (!pages.empty() && pages.back().empty()) pages.pop_back();
-  return pages;
+  return PdfPageTexts(pdf, PdfPrinterSink::pitch(paper), PdfPrinterSink::kMarginColumns);
 }
 
-// What a page of these printer lines reads as: each line in UTF-8 after the 5 blank columns of
-// the margin.
+// What a page of these printer lines reads as.
 Lines AsPrinted(const Lines& cp437) {
-  Lines out;
-  for (const std::string& line : cp437) {
-    const std::string text = TrimRight(Cp437ToUtf8(line));
-    out.push_back(text.empty() ? "" : std::string(PdfPrinterSink::kMarginColumns, ' ') + text);
-  }
-  while (!out.empty() && out.back().empty()) out.pop_back();
-  while (!out.empty() && out.front().empty()) out.erase(out.begin());
-  return out;
+  Lines utf8;
+  for (const std::string& line : cp437) utf8.push_back(Cp437ToUtf8(line));
+  return TrimmedPage(utf8);
 }
 
 class PdfPrinter : public ::testing::Test {
@@ -153,17 +114,12 @@ TEST_F(PdfPrinter, EveryCodePage437CharacterComesBackAsItselfInTheEmbeddedFont) 
   EXPECT_EQ(pages[0], read);
 
   // Every font of the file is DejaVu Sans Mono, embedded: no glyph fell back to another font.
-  const std::string fonts = Output("pdffonts '" + path + "'");
-  std::istringstream in(fonts);
-  std::string line;
-  std::getline(in, line);
-  std::getline(in, line);  // the header and its rule
-  int rows = 0;
-  for (; std::getline(in, line); ++rows) {
-    EXPECT_TRUE(std::regex_search(line, std::regex(R"(^[A-Z]{6}\+DejaVuSansMono .* yes yes yes )")))
-        << line;
+  const std::vector<std::string> fonts = PdfFonts(path);
+  EXPECT_FALSE(fonts.empty());
+  for (const std::string& font : fonts) {
+    EXPECT_TRUE(std::regex_search(font, std::regex(R"(^[A-Z]{6}\+DejaVuSansMono .* yes yes yes )")))
+        << font;
   }
-  EXPECT_GT(rows, 0) << fonts;
 }
 
 // Where the words stand on the page: each line in its sixth of an inch (the middle of the font's
@@ -188,13 +144,13 @@ TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
       sink.writeLine(std::string(80, '\xDB'));
       sink.endDocument();
     }
-    EXPECT_NE(
-        Output("pdfinfo '" + path + "'").find("Page size:       " + std::string(row.pdfinfoSize)),
-        std::string::npos);
+    EXPECT_NE(CommandOutput("pdfinfo '" + path + "'")
+                  .find("Page size:       " + std::string(row.pdfinfoSize)),
+              std::string::npos);
 
     const double pitch = PdfPrinterSink::pitch(row.paper);
     const double top = (row.paper.heightPt - 66 * 12.0) / 2;
-    const std::string boxes = Output("pdftotext -bbox '" + path + "' -");
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + path + "' -");
     const std::regex word(
         R"re(<page width|<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
     int page = 0, seen = 0;
