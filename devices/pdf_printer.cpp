@@ -241,7 +241,7 @@ void PdfPrinterSink::writeTemporary(const Document* extra) {
   // A folder in the way would only be found by the rename at the end, too late for the trap.
   struct stat st {};
   if (path_.empty() || path_.back() == '/' ||
-      (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+      (::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
     Fail(path_, EISDIR);
   }
   const fs::path target(path_);
