@@ -19,7 +19,7 @@ PrinterTarget ParsePrinterTarget(std::string_view target) {
     if (queue.empty()) {
       throw BadPrinterTarget("'cups:' names no queue (write 'cups' for the default destination)");
     }
-    // The spooler's own rule for a queue's name: printable, no blank, none of / \\ # ? ' ".
+    // The spooler's own rule for a queue's name: printable, no blank, none of / \ # ? ' ".
     for (const char ch : queue) {
       const auto u = static_cast<unsigned char>(ch);
       if (u <= ' ' || u == 127 || std::string_view("/\\#?'\"").find(ch) != std::string_view::npos) {
