@@ -215,8 +215,10 @@ void PdfPrinterSink::writeLine(std::string_view line) {
 void PdfPrinterSink::endDocument() {
   if (!isOpen_) return;
   // A document without a line makes no page.
-  if (!open_.lines.empty()) writeTemporary(&open_);
-  if (!open_.lines.empty()) done_.push_back(std::move(open_));
+  if (!open_.lines.empty()) {
+    writeTemporary(&open_);
+    done_.push_back(std::move(open_));
+  }
   open_ = {};
   isOpen_ = false;
 }
