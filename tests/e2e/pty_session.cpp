@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace holventa::e2e {
 namespace {
@@ -58,9 +59,17 @@ long NowMs() {
 }  // namespace
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
-                       const std::string& locale, const std::string& term,
-                       const std::vector<std::string>& args)
+                       const std::string& locale, const std::string& term)
+    : PtySession(binary, workdir, Launch{}, rows, cols, locale, term) {}
+
+PtySession::PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+                       int rows, int cols, const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
@@ -69,10 +78,8 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
   if (child_ == 0) {
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(binary.c_str(), argv.data());
     _exit(127);
   }

@@ -191,8 +191,7 @@ pid_t ChildOf(pid_t shell) {
 }
 
 TEST_F(HolquestSignals, CtrlZAndTstpSuspendAndFgBringsTheScreenBack) {
-  PtySession shell("/bin/bash", dir_, 25, 80, "C.UTF-8", "xterm-256color",
-                   {"--norc", "--noprofile", "-i"});
+  PtySession shell("/bin/bash", dir_, Launch{{"--norc", "--noprofile", "-i"}, {}});
   shell.type(std::string("PS1='$ '; ") + HOLQUEST_BINARY + "\r");
   ASSERT_TRUE(shell.waitForPrompt("Enter your complete name", 10, 44)) << shell.screenText();
   shell.type("JO");
