@@ -181,6 +181,17 @@ size_t Count(const std::string& text, const std::string& word) {
   return n;
 }
 
+// The process has a handler for SIGTSTP (its SigCgt mask in /proc).
+bool CatchesTstp(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTSTP - 1) & 1) != 0;
+    }
+  }
+  return false;
+}
+
 // The program's process: the shell's only child.
 pid_t ChildOf(pid_t shell) {
   std::ifstream children("/proc/" + std::to_string(shell) + "/task/" + std::to_string(shell) +
@@ -201,6 +212,8 @@ TEST_F(HolquestSignals, CtrlZAndTstpSuspendAndFgBringsTheScreenBack) {
   size_t stops = 0;
   for (const char* how : {"Ctrl+Z", "SIGTSTP"}) {
     SCOPED_TRACE(how);
+    // The program takes SIGTSTP again once it has drawn its screen after a stop.
+    ASSERT_TRUE(shell.waitUntil([&] { return CatchesTstp(program); }));
     if (std::string(how) == "Ctrl+Z") {
       shell.type("\x1a");
     } else {
