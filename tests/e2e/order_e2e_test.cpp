@@ -6,9 +6,9 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +16,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/e2e/interview_answers.h"
@@ -238,18 +237,30 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
   return leftATemporaryFile;
 }
 
-// A few dozen kills, in four folders at once (a run waits through the order's notice).
+// A few dozen kills, in four folders at once (a run waits through the order's notice). Each lane
+// is a process of its own, forked before any other is started, since a process with threads
+// cannot safely fork a program's session.
 TEST_F(HolquestOrder, AKillWhileTheFileIsWrittenLeavesTheOldFileOrTheWholeNewOne) {
   const unsigned seed = std::random_device{}();
-  std::vector<std::thread> lanes;
-  std::atomic<int> leftATemporaryFile = 0;
+  std::vector<pid_t> lanes;
   for (unsigned lane = 0; lane < 4; ++lane) {
-    fs::create_directory(dir_ + "/" + std::to_string(lane));
-    lanes.emplace_back([&, lane] {
-      leftATemporaryFile += killWhileWriting(dir_ + "/" + std::to_string(lane), 6, seed + lane);
-    });
+    const std::string work = dir_ + "/" + std::to_string(lane);
+    fs::create_directory(work);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int left = killWhileWriting(work, 6, seed + lane);
+      _exit(::testing::Test::HasFailure() ? 255 : std::min(left, 100));
+    }
+    lanes.push_back(pid);
   }
-  for (std::thread& t : lanes) t.join();
+  int leftATemporaryFile = 0;
+  for (const pid_t pid : lanes) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 255) << "a lane failed (above)";
+    if (WEXITSTATUS(status) != 255) leftATemporaryFile += WEXITSTATUS(status);
+  }
   EXPECT_GT(leftATemporaryFile, 0) << "no kill came while the file was written";
 
   // A pass that completes leaves only real files on the disk.
