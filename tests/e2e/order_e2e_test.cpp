@@ -180,9 +180,10 @@ TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
 // Kills holquest at a random point of writing the data file, `runs` times, each run from the
 // first question in `work` (its drive A: is work/A). The disk must hold the file that stood there
 // or the whole new one, never a torn one, and at most the temporary file of the pass just killed:
-// the one a killed pass left is gone after the next pass. The points are events of the folder
-// (the temporary file created, written, closed, renamed), after which the program is killed at
-// once. Returns how many kills left a temporary file.
+// the one a killed pass left is gone after the next pass. Every other run is ended by Ctrl+C
+// instead, after which no temporary file is left at all. The points are events of the folder (the
+// temporary file created, written, closed, renamed), after which the program is ended at once.
+// Returns how many kills left a temporary file.
 int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned seed) {
   const fs::path driveA = work / "A";
   fs::create_directory(driveA);
@@ -217,8 +218,14 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
         at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
       }
     }
-    s.signal(SIGKILL);
-    EXPECT_EQ(s.waitForExit(), 128 + SIGKILL);
+    // Every other run is ended by Ctrl+C instead, which lets the program drop its temporary file.
+    const bool ctrlC = run % 2 == 1;
+    if (ctrlC) {
+      s.type("\x03");
+    } else {
+      s.signal(SIGKILL);
+    }
+    EXPECT_EQ(s.waitForExit(), ctrlC ? 130 : 128 + SIGKILL);
     close(watch);
 
     const std::string now = ReadFile(driveA / name);
@@ -231,7 +238,7 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
       }
     }
     const int temporary = TemporaryFiles(driveA);
-    EXPECT_LE(temporary, 1) << "an earlier pass's temporary file is still there";
+    EXPECT_LE(temporary, ctrlC ? 0 : 1) << "an earlier pass's temporary file is still there";
     leftATemporaryFile += temporary;
   }
   return leftATemporaryFile;
