@@ -145,6 +145,21 @@ TEST(FolderDrive, ReplacesAFileOfTheSameNameInAnyLetterCase) {
   EXPECT_EQ(ReadFile(a.path / "OTHER.LRG"), "kept");
 }
 
+// Entries whose names are not well-formed UTF-8 (here an overlong "A", and a Latin-1 "É") are
+// not 8.3 names: never listed, never replaced as a file of the same name.
+TEST(FolderDrive, EntriesWithIllFormedUtf8NamesAreNoNames) {
+  TempFolder a;
+  WriteFile(a.path / "\xC1\x81.TXT", "overlong A");
+  WriteFile(a.path / "\xE0\x81\x81.TXT", "overlong A");
+  WriteFile(a.path / "\xC9T\xC9.TXT", "latin-1");
+  FolderDrive drive(a.path.string());
+  EXPECT_EQ(KindOf([&] { drive.list("A:\\A.TXT"); }), Kind::kNotFound);
+  WriteLines(drive, "A:\\A.TXT", {"new"});
+  EXPECT_EQ(Entries(a.path),
+            (std::set<std::string>{"A.TXT", "\xC1\x81.TXT", "\xE0\x81\x81.TXT", "\xC9T\xC9.TXT"}));
+  EXPECT_EQ(drive.list("A:\\A.TXT").entries, (std::vector<std::string>{"A.TXT"}));
+}
+
 TEST(FolderDrive, ASymbolicLinkOfThatNameIsReplacedNotFollowed) {
   TempFolder a;
   TempFolder elsewhere;
