@@ -60,6 +60,22 @@ TEST_F(TerminalLayer, APlainConsoleGetsAsciiStandInsAndKeepsItsScreen) {
   EXPECT_EQ(s.cursorRow(), 24);
 }
 
+// The Linux console sends ESC [ [ A to ESC [ [ E for F1 to F5: each is one key, refused with the
+// bell, and never types its letter into the answer.
+TEST_F(TerminalLayer, TheLinuxConsolesF1ToF5AreRefusedInAName) {
+  PtySession s(HOLQUEST_BINARY, dir_, 25, 80, "C", "linux");
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  s.type("JO\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[EHN");
+  ASSERT_TRUE(s.waitFor("? JOHN")) << s.screenText();
+  ASSERT_TRUE(s.waitUntil([&] { return s.bells() >= 5; })) << s.bells();
+  EXPECT_EQ(s.row(10).substr(41), "? JOHN" + std::string(33, ' '));
+  s.type("\r");
+  ASSERT_TRUE(s.waitFor("Enter your street name")) << s.screenText();
+  EXPECT_EQ(s.bells(), 5);
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+}
+
 TEST_F(TerminalLayer, BrightColoursAreBoldOnAnEightColourConsole) {
   PtySession s(HOLINTRO_BINARY, dir_, 25, 80, "C", "linux");
   ASSERT_TRUE(s.waitForPrompt("PLEASE ADJUST YOUR SCREEN !", 23, 52)) << s.screenText();
