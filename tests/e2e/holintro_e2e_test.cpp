@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/screen_colours.h"
 
 namespace holventa::e2e {
 namespace {
@@ -20,10 +21,6 @@ class HolintroTerminal : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
 };
-
-constexpr CellLook kCyanOnBlue{6, 4, false, false};
-constexpr CellLook kGreyOnBlack{7, 0, false, false};
-constexpr CellLook kWhiteOnBlack{15, 0, false, false};
 
 std::string Blocks(int n) {
   std::string out;

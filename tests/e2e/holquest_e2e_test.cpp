@@ -7,6 +7,7 @@
 
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/screen_colours.h"
 
 namespace holventa::e2e {
 namespace {
@@ -20,8 +21,6 @@ class HolquestTerminal : public ::testing::Test {
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string dir_;
 };
-
-constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
 // ncursesw sends a screen in several writes, each a run of text and the move after it; the move
 // of the cursor to the prompt comes last.
@@ -93,9 +92,8 @@ TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
   ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
   EXPECT_EQ(s.row(6).substr(0, 69),
             "The more common skin problem WHICH IS OFTEN TRANSMITTED IS \"scabies\".");
-  constexpr CellLook kBlinkingCyan{6, 4, false, true};
-  EXPECT_EQ(s.look(6, 1), kBlinkingCyan);
-  EXPECT_EQ(s.look(8, 50), kBlinkingCyan);
+  EXPECT_EQ(s.look(6, 1), kBlinkingCyanOnBlue);
+  EXPECT_EQ(s.look(8, 50), kBlinkingCyanOnBlue);
   EXPECT_EQ(s.look(6, 70), kCyanOnBlue);
   EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
   s.type("\x03");

@@ -11,6 +11,7 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -59,20 +60,31 @@ long NowMs() {
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
                        const std::string& locale, const std::string& term)
-    : rows_(rows), cols_(cols) {
+    : PtySession(binary, workdir, PtyOptions{rows, cols, locale, term, {}, {}}) {}
+
+PtySession::PtySession(const std::string& binary, const std::string& workdir,
+                       const PtyOptions& options)
+    : rows_(options.rows), cols_(options.cols) {
   winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(rows);
-  ws.ws_col = static_cast<unsigned short>(cols);
+  ws.ws_row = static_cast<unsigned short>(options.rows);
+  ws.ws_col = static_cast<unsigned short>(options.cols);
   child_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (child_ < 0) throw std::runtime_error("forkpty failed");
   if (child_ == 0) {
-    setenv("TERM", term.c_str(), 1);
-    setenv("LC_ALL", locale.c_str(), 1);
+    setenv("TERM", options.term.c_str(), 1);
+    setenv("LC_ALL", options.locale.c_str(), 1);
+    unsetenv("NO_COLOR");  // only where a test asks for it
+    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
+    if (!options.stderrFile.empty()) {
+      const int fd = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+      close(fd);
+    }
     execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  vt_ = vterm_new(rows, cols);
+  vt_ = vterm_new(options.rows, options.cols);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, WriteBack, &master_);
   screen_ = vterm_obtain_screen(vt_);
@@ -211,18 +223,44 @@ std::string PtySession::screenText() const {
   return out;
 }
 
+namespace {
+
+int ColourOf(const VTermColor& colour, bool isDefault) {
+  if (isDefault) return kDefault;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return Rgb(static_cast<std::uint32_t>(colour.rgb.red) << 16 |
+             static_cast<std::uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue);
+}
+
+std::string ColourName(int colour) {
+  if (colour == kDefault) return "default";
+  if (colour & 0x1000000) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", colour & 0xFFFFFF);
+    return hex;
+  }
+  return std::to_string(colour);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const CellLook& look) {
+  out << ColourName(look.fg) << " on " << ColourName(look.bg);
+  if (look.bold) out << ", bold";
+  if (look.blink) out << ", blinking";
+  if (look.underline) out << ", underlined";
+  return out;
+}
+
 CellLook PtySession::look(int r, int c) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
   CellLook look;
-  if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
-    look.fg = cell.fg.indexed.idx;
-  }
-  if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
-    look.bg = cell.bg.indexed.idx;
-  }
+  look.fg = ColourOf(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+  look.bg = ColourOf(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
   look.bold = cell.attrs.bold;
   look.blink = cell.attrs.blink;
+  look.underline = cell.attrs.underline != 0;
   return look;
 }
 

@@ -4,21 +4,44 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
 
 namespace holventa::e2e {
 
+// A colour as the emulator holds it: a palette index (0-255), kDefault for the terminal's own
+// colour, or Rgb(0xRRGGBB) for a direct colour.
+constexpr int kDefault = -1;
+constexpr int Rgb(std::uint32_t rgb) {
+  return static_cast<int>(0x1000000 | rgb);
+}
+
 struct CellLook {
-  int fg = -1;  // palette index, -1 for the terminal's default colour
-  int bg = -1;
+  int fg = kDefault;
+  int bg = kDefault;
   bool bold = false;
   bool blink = false;
+  bool underline = false;
   bool operator==(const CellLook&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const CellLook& look);
+
+// How the program is started besides its binary and folder.
+struct PtyOptions {
+  int rows = 25;
+  int cols = 80;
+  std::string locale = "C.UTF-8";
+  std::string term = "xterm-256color";
+  std::vector<std::pair<std::string, std::string>> env;  // more variables, as name and value
+  std::string stderrFile;  // where the program's standard error goes; empty: the terminal
 };
 
 class PtySession {
@@ -27,6 +50,7 @@ class PtySession {
   // terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
              const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
+  PtySession(const std::string& binary, const std::string& workdir, const PtyOptions& options);
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
