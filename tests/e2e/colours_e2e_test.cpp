@@ -119,11 +119,10 @@ TEST_F(TerminalColours, EachTerminalShowsTheScreenInItsBestColours) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PtyOptions options;
-    options.term = row.term;
-    if (row.noColour) options.env = {{"NO_COLOR", "1"}};
+    Launch launch;
+    if (row.noColour) launch.env = {{"NO_COLOR", "1"}};
     {
-      PtySession s(HOLQUEST_BINARY, dir_, options);
+      PtySession s(HOLQUEST_BINARY, dir_, launch, 25, 80, "C.UTF-8", row.term);
       ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
       for (auto [r, c] : {std::pair{1, 1}, {1, 30}, {4, 1}, {10, 44}, {25, 80}}) {
         EXPECT_EQ(s.look(r, c), row.frame) << r << "," << c;
@@ -141,7 +140,7 @@ TEST_F(TerminalColours, EachTerminalShowsTheScreenInItsBestColours) {
       }
     }
     {
-      PtySession s(HOLQUEST_BINARY, dir_, options);
+      PtySession s(HOLQUEST_BINARY, dir_, launch, 25, 80, "C.UTF-8", row.term);
       ASSERT_TRUE(s.waitFor("Enter your complete name"));
       s.type(kIdentityAnswers + "40\r12\r8\rN\rN\rN\r0\r3\rN\rN\rN\r");
       EXPECT_EQ(s.waitForExit(), 0);

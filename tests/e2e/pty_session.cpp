@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace holventa::e2e {
 namespace {
@@ -60,31 +61,36 @@ long NowMs() {
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
                        const std::string& locale, const std::string& term)
-    : PtySession(binary, workdir, PtyOptions{rows, cols, locale, term, {}, {}}) {}
+    : PtySession(binary, workdir, Launch{}, rows, cols, locale, term) {}
 
-PtySession::PtySession(const std::string& binary, const std::string& workdir,
-                       const PtyOptions& options)
-    : rows_(options.rows), cols_(options.cols) {
+PtySession::PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+                       int rows, int cols, const std::string& locale, const std::string& term)
+    : rows_(rows), cols_(cols) {
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   winsize ws{};
-  ws.ws_row = static_cast<unsigned short>(options.rows);
-  ws.ws_col = static_cast<unsigned short>(options.cols);
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(cols);
   child_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (child_ < 0) throw std::runtime_error("forkpty failed");
   if (child_ == 0) {
-    setenv("TERM", options.term.c_str(), 1);
-    setenv("LC_ALL", options.locale.c_str(), 1);
+    setenv("TERM", term.c_str(), 1);
+    setenv("LC_ALL", locale.c_str(), 1);
     unsetenv("NO_COLOR");  // only where a test asks for it
-    for (const auto& [name, value] : options.env) setenv(name.c_str(), value.c_str(), 1);
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    if (!options.stderrFile.empty()) {
-      const int fd = open(options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!launch.stderrFile.empty()) {
+      const int fd = open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
       close(fd);
     }
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
-  vt_ = vterm_new(options.rows, options.cols);
+  vt_ = vterm_new(rows, cols);
   vterm_set_utf8(vt_, 1);
   vterm_output_set_callback(vt_, WriteBack, &master_);
   screen_ = vterm_obtain_screen(vt_);

@@ -34,14 +34,11 @@ struct CellLook {
 };
 std::ostream& operator<<(std::ostream& out, const CellLook& look);
 
-// How the program is started besides its binary and folder.
-struct PtyOptions {
-  int rows = 25;
-  int cols = 80;
-  std::string locale = "C.UTF-8";
-  std::string term = "xterm-256color";
-  std::vector<std::pair<std::string, std::string>> env;  // more variables, as name and value
-  std::string stderrFile;  // where the program's standard error goes; empty: the terminal
+// What a program is started with besides its binary and its folder.
+struct Launch {
+  std::vector<std::string> args;                         // after the program's name
+  std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+  std::string stderrFile;  // where its standard error goes; empty: the terminal
 };
 
 class PtySession {
@@ -50,7 +47,9 @@ class PtySession {
   // terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
              const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
-  PtySession(const std::string& binary, const std::string& workdir, const PtyOptions& options);
+  PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+             int rows = 25, int cols = 80, const std::string& locale = "C.UTF-8",
+             const std::string& term = "xterm-256color");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;

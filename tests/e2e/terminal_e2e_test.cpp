@@ -240,13 +240,12 @@ TEST_F(TerminalLayer, ATerminalThatCannotShowTheScreenIsRefusedWithoutAByteWritt
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PtyOptions options;
-    options.term = row.term;
-    options.stderrFile = dir_ + "/stderr";
-    PtySession s(row.binary, dir_, options);
+    Launch launch;
+    launch.stderrFile = dir_ + "/stderr";
+    PtySession s(row.binary, dir_, launch, 25, 80, "C.UTF-8", row.term);
     EXPECT_EQ(s.waitForExit(), 1);
     EXPECT_EQ(s.output(), "");
-    std::ifstream in(options.stderrFile);
+    std::ifstream in(launch.stderrFile);
     std::stringstream err;
     err << in.rdbuf();
     EXPECT_EQ(err.str(), row.message);
