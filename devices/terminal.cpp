@@ -134,8 +134,15 @@ struct Terminal::State {
     return it->second;
   }
 
-  // A cell as curses draws it.
+  // A cell as curses draws it. Most cells of a screen look like the one before them: that one's
+  // is kept.
+  Cell lastCell{0, 0, 0};
+  cchar_t lastChar{};
   void cursesCell(const Cell& cell, cchar_t* out) {
+    if (cell == lastCell) {
+      *out = lastChar;
+      return;
+    }
     const TerminalLook look = LookOf(cell, mode);
     attr_t attrs = A_NORMAL;
     if (look.bold) attrs |= A_BOLD;
@@ -144,6 +151,8 @@ struct Terminal::State {
     wchar_t wch[2];
     glyph(cell.ch, wch);
     setcchar(out, wch, attrs, pairOf(look), nullptr);
+    lastCell = cell;
+    lastChar = *out;
   }
 
   // The same look as terminfo codes, for the repaint after curses has gone.
@@ -170,6 +179,7 @@ struct Terminal::State {
     placedCols = COLS;
     top = LINES > Screen::kRows ? (LINES - Screen::kRows) / 2 : 0;
     left = COLS > Screen::kCols ? (COLS - Screen::kCols) / 2 : 0;
+    if (LINES <= Screen::kRows && COLS <= Screen::kCols) return;  // no border to paint
     cchar_t border;
     cursesCell(Cell{' ', 0, kBorderBg}, &border);
     for (int y = 0; y < LINES; ++y) {
