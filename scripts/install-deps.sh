@@ -4,10 +4,13 @@
 # (the spooler tests), dpkg-dev (the package's dependencies through dpkg-shlibdeps), file, and
 # man-db (the manual page checks).
 set -euo pipefail
-# ncurses-term: the terminfo entries of putty, konsole, gnome and the direct-colour terminals,
-# whose keys and colours the end-to-end tests check.
-need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev ncurses-term libcups2-dev libgtest-dev
-  libgmock-dev libbenchmark-dev libvterm-dev cups dpkg-dev file man-db)
+need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libvterm-dev cups dpkg-dev file man-db
+  # the PDF printer (cairo, pango, its font) and its checks (poppler's tools, localedef's sources)
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales
+  # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
+  # colours the end-to-end tests check
+  ncurses-term)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
