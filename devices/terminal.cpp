@@ -136,10 +136,11 @@ struct Terminal::State {
 
   // A cell as curses draws it. Most cells of a screen look like the one before them: that one's
   // is kept.
-  Cell lastCell{0, 0, 0};
+  bool haveLast = false;
+  Cell lastCell;
   cchar_t lastChar{};
   void cursesCell(const Cell& cell, cchar_t* out) {
-    if (cell == lastCell) {
+    if (haveLast && cell == lastCell) {
       *out = lastChar;
       return;
     }
@@ -151,6 +152,7 @@ struct Terminal::State {
     wchar_t wch[2];
     glyph(cell.ch, wch);
     setcchar(out, wch, attrs, pairOf(look), nullptr);
+    haveLast = true;
     lastCell = cell;
     lastChar = *out;
   }
