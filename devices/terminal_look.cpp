@@ -5,30 +5,8 @@
 namespace holventa {
 namespace {
 
-struct TextColour {
-  std::uint32_t rgb;  // the PC's own colour
-  int palette;        // the terminal's palette entry of that name (ANSI order: red is 1, blue 4)
-};
-
-// The text screen's 16 colours in its own order.
-constexpr TextColour kTextColours[16] = {
-    {0x000000, 0},   // black
-    {0x0000AA, 4},   // blue
-    {0x00AA00, 2},   // green
-    {0x00AAAA, 6},   // cyan
-    {0xAA0000, 1},   // red
-    {0xAA00AA, 5},   // magenta
-    {0xAA5500, 3},   // brown
-    {0xAAAAAA, 7},   // light grey
-    {0x555555, 8},   // dark grey
-    {0x5555FF, 12},  // light blue
-    {0x55FF55, 10},  // light green
-    {0x55FFFF, 14},  // light cyan
-    {0xFF5555, 9},   // light red
-    {0xFF55FF, 13},  // light magenta
-    {0xFFFF55, 11},  // yellow
-    {0xFFFFFF, 15},  // bright white
-};
+// The terminal's palette entry of each text colour's name (ANSI order: red is 1, blue 4).
+constexpr int kPalette[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
 // Entry 16-255 of the 256-colour palette as xterm defines it: a 6x6x6 cube, then 24 greys.
 constexpr std::uint32_t Xterm256(int entry) {
@@ -69,7 +47,7 @@ constexpr int Direct(std::uint32_t rgb) {
 
 constexpr std::array<int, 16> Table(int (*of)(std::uint32_t)) {
   std::array<int, 16> out{};
-  for (int i = 0; i < 16; ++i) out[i] = of(kTextColours[i].rgb);
+  for (int i = 0; i < 16; ++i) out[i] = of(kTextModeRgb[i]);
   return out;
 }
 
@@ -77,10 +55,6 @@ constexpr std::array<int, 16> k256 = Table(Nearest256);
 constexpr std::array<int, 16> kDirect = Table(Direct);
 
 }  // namespace
-
-std::uint32_t TextModeRgb(int colour) {
-  return kTextColours[colour & 15].rgb;
-}
 
 TerminalLook LookOf(int fg, int bg, const LookMode& mode) {
   TerminalLook look;
@@ -100,13 +74,13 @@ TerminalLook LookOf(int fg, int bg, const LookMode& mode) {
     case ColourDepth::kNone:
       break;
     case ColourDepth::k8:
-      look.fg = kTextColours[colour & 7].palette;
+      look.fg = kPalette[colour & 7];
       look.bold = look.bold || colour >= 8;
-      look.bg = kTextColours[bg].palette;
+      look.bg = kPalette[bg];
       break;
     case ColourDepth::k16:
-      look.fg = kTextColours[colour].palette;
-      look.bg = kTextColours[bg].palette;
+      look.fg = kPalette[colour];
+      look.bg = kPalette[bg];
       break;
     case ColourDepth::k256:
       look.fg = k256[colour];

@@ -1,5 +1,5 @@
-// How a cell of the text screen looks on a terminal: the one table of the text screen's colours
-// and the one place that turns a cell's colours into what the terminal is told to show. The
+// How a cell of the text screen looks on a terminal: the one place that turns a cell's colours
+// (the PC's own, kTextModeRgb) into what the terminal is told to show. The
 // curses drawing and the repaint of the last screen both take their colours and attributes from
 // here. Pure code: it knows what a terminal can show, not how to tell it.
 #pragma once
@@ -36,9 +36,6 @@ struct TerminalLook {
   bool underline = false;
   bool operator==(const TerminalLook&) const = default;
 };
-
-// The PC's own colour of text colour 0-15 (the 16-colour text-mode palette), as 0xRRGGBB.
-std::uint32_t TextModeRgb(int colour);
 
 // How text colour fg (0-15, 16-31 blinking) on background bg (0-7) shows.
 TerminalLook LookOf(int fg, int bg, const LookMode& mode);

@@ -65,7 +65,7 @@ TEST(TerminalLook, TheSixteenColoursInTheCubeAreTheNearestToThePcs) {
     EXPECT_EQ(LookOf(colour, 0, k256).fg, expected[colour]);
     // Each entry is within 13 of the PC's value in every component.
     for (int shift : {16, 8, 0}) {
-      const int pc = static_cast<int>(TextModeRgb(colour) >> shift & 0xFF);
+      const int pc = static_cast<int>(kTextModeRgb[colour] >> shift & 0xFF);
       const int cube = static_cast<int>(xterm[colour] >> shift & 0xFF);
       EXPECT_LE(std::abs(pc - cube), 13);
     }
