@@ -143,11 +143,6 @@ void PtySession::drainUntilQuiet(int quietMs, int timeoutMs) {
   }
 }
 
-void PtySession::drain(int ms) {
-  const long end = NowMs() + ms;
-  for (long left = ms; left > 0; left = end - NowMs()) pump(static_cast<int>(left));
-}
-
 int PtySession::waitForExit(int timeoutMs) {
   const long end = NowMs() + timeoutMs;
   while (!exited_) {
