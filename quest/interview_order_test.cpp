@@ -15,7 +15,7 @@
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
 #include "quest/interview.h"
-#include "quest/order/data_file.h"
+#include "quest/order/data_file_format.h"
 #include "quest/order/disk_label.h"
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"

@@ -1,4 +1,4 @@
-#include "quest/order/data_file.h"
+#include "quest/order/data_file_format.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
