@@ -1,6 +1,5 @@
 #include "quest/order/data_file_format.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "console/number_format.h"
@@ -257,13 +256,8 @@ std::string DataFileLine(int n, const AnswerSheet& s, Clock& clock) {
         return NumberLine(s.symptomCells[static_cast<size_t>(row.index)]);
       case Kind::kIndicator:
         return NumberLine(s.indicators[static_cast<size_t>(row.index)]);
-      case Kind::kTimeOfDay: {
-        const ClockTime t = clock.time();
-        char hms[16];
-        std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", t.hours % 100, t.minutes % 100,
-                      t.seconds % 100);
-        return hms;
-      }
+      case Kind::kTimeOfDay:
+        return FormatTime(clock.time());
       case Kind::kEmptyLine:
         return {};
       case Kind::kZero:

@@ -1,18 +1,9 @@
 #include "quest/order/other_country.h"
 
-#include <cstdio>
-
 #include "quest/order/order_common.h"
 
 namespace holventa {
 namespace {
-
-std::string DateNow(Clock& clock) {
-  const ClockDate d = clock.date();
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
-  return date;
-}
 
 // The same letter goes to the screen and to the printer: one writer for both.
 template <typename Out>
@@ -89,7 +80,7 @@ void AskPrinter(Console& c, AnswerSheet& s) {
 void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
   try {
     printer.beginDocument("program order");
-    WriteLetter(printer, s, DateNow(c.clock()));
+    WriteLetter(printer, s, FormatDate(c.clock().date()));
     printer.line();
     printer.line();
     printer.endDocument();
@@ -141,7 +132,7 @@ void OrderProgramForOtherCountry(Console& c, AnswerSheet& s, Printer& printer) {
 
   c.window(1, 25);
   c.clear();
-  WriteLetter(c, s, DateNow(c.clock()));
+  WriteLetter(c, s, FormatDate(c.clock().date()));
   if (s.hasPrinter == "Y") PrintLetter(c, s, printer);
   c.locate(23, 10);
   c.text("to continue, press the ENTER key ");
