@@ -171,7 +171,7 @@ void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {
   c.blankLine();
 }
 
-void PrinterTrapMessage(Console& c, AnswerSheet& sheet) {
+void PrinterErrorPause(Console& c, AnswerSheet& sheet) {
   c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
   c.line(Indented(2, "press ENTER key to continue..."));
   sheet.pauseReply = c.ask("");

@@ -1,5 +1,6 @@
 #include "quest/order/other_country.h"
 
+#include "quest/evaluation/summary_report.h"
 #include "quest/order/order_common.h"
 
 namespace holventa {
@@ -88,9 +89,7 @@ void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
     printer.abandon();
     c.blankLine();
     c.blankLine();
-    c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
-    c.line(Indented(2, "press ENTER key to continue..."));
-    Pause(c, s);
+    PrinterErrorPause(c, s);
   }
 }
 
