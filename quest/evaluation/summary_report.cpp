@@ -3,12 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "quest/questions/question.h"
+
 namespace holventa {
 namespace {
 
 void ReportScreen(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line(Indented(16, "SUMMARY REPORT"));
   c.line("The summary report must be printed. You need a working printer to continue.");
   c.blankLine();
@@ -167,8 +168,7 @@ void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {
   printer.beginDocument("summary report");
   PrintedReport(sheet, printer);
   printer.endDocument();
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
 }
 
 void PrinterErrorPause(Console& c, AnswerSheet& sheet) {

@@ -3,12 +3,12 @@
 #include "console/disk_name.h"
 #include "quest/order/data_file_format.h"
 #include "quest/order/order_common.h"
+#include "quest/questions/question.h"
 
 namespace holventa {
 
 void DataFileStep(Console& c, AnswerSheet& s, Drive& drive) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line(Indented(12, "...writing the computerized file in drive A:"));
   c.blankLine();
   c.line("Here is the step involving the writing of your personal file in drive A:");

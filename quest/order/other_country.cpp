@@ -2,6 +2,7 @@
 
 #include "quest/evaluation/summary_report.h"
 #include "quest/order/order_common.h"
+#include "quest/questions/question.h"
 
 namespace holventa {
 namespace {
@@ -61,8 +62,7 @@ void AskLanguage(Console& c, AnswerSheet& s) {
 }
 
 void AskPrinter(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   s.hasPrinter = c.ask("Do you have a printer (Y/N)");
   c.blankLine();
   if (s.hasPrinter == "Y") {
@@ -94,8 +94,7 @@ void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
 }
 
 void WhatToSend(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.blankLine();
   c.line("Send a copy of this letter to our address.");
   c.blankLine();
@@ -111,8 +110,7 @@ void WhatToSend(Console& c, AnswerSheet& s) {
 }
 
 void HowToTry(Console& c) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("If you want to see how this program works, simply answer that you are an inha-");
   c.line("bitant of the United States and you will be automatically allowed to answer");
   c.line("the questionnaire.  However, it will only be a demonstration.");

@@ -35,8 +35,7 @@ void FormFileName(Console& c, AnswerSheet& s) {
 }
 
 void AskForCountryName(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("Please always answer in CAPITAL letters.");
   c.blankLine();
   c.line("This program only applies to people living in England, France,");
@@ -84,8 +83,7 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
                     .correction = Say(Padded("Enter the complete name of your city", 40))},
                    AtLeastTwo);
   FormFileName(c, s);
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.text("Your data file will be ");
   c.line(s.dataFileName);
   c.blankLine();
@@ -99,8 +97,7 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
       c,
       {.screen =
            [](Console& con) {
-             con.clear();
-             con.msgCapitalHint();
+             ClearAndCapitalHint(con);
              con.blankLine();
              con.line(
                  "Answer with the letter corresponding to your "
@@ -132,8 +129,7 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
   s.northOrSouth = AskLetter(c,
                              {.screen =
                                   [&s](Console& con) {
-                                    con.clear();
-                                    con.msgCapitalHint();
+                                    ClearAndCapitalHint(con);
                                     con.text("Is the location of ");
                                     con.text(s.city);
                                     con.line(" in your country");
