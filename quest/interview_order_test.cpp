@@ -1,13 +1,9 @@
 // The order path from the data-file step to the end, under its disk-error trap: the screens,
 // the file on drive A:, the label, and every failure of the disk or of the printer on the way.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "console/ends.h"
 #include "devices/file_printer.h"
@@ -23,6 +19,7 @@
 #include "testing/fake_drive.h"
 #include "testing/fake_printer_sink.h"
 #include "testing/scripted_clock.h"
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 
 namespace holventa {
@@ -41,38 +38,6 @@ std::string Sided(std::string start) {
   start.resize(49, ' ');
   return start + "l";
 }
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-Rows FileLines(const std::string& bytes) {
-  Rows out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
-
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/holventa-a-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 struct DiskRun : OrderRun {
   // Runs the step to its end; false when the script ran out first.
