@@ -18,6 +18,7 @@
 #include "quest/order/order_letter.h"
 #include "testing/fake_drive.h"
 #include "testing/fake_printer_sink.h"
+#include "testing/rows.h"
 #include "testing/scripted_clock.h"
 #include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
@@ -26,18 +27,7 @@ namespace holventa {
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::string>;
 using Op = FakeDrive::Op;
-
-std::string Blanks(size_t n) {
-  return std::string(n, ' ');
-}
-
-// A label line: its text from column 1, the side "l" at column 50.
-std::string Sided(std::string start) {
-  start.resize(49, ' ');
-  return start + "l";
-}
 
 struct DiskRun : OrderRun {
   // Runs the step to its end; false when the script ran out first.
@@ -345,11 +335,6 @@ Rows LetterLines(const AnswerSheet& sheet) {
   return paper.lines();
 }
 
-Rows Then(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 TEST(PrinterTrap, AFailureDuringTheLetterPrintsTheReportAgainAndKeepsTheCorrectedAddress) {
   OrderRun r;
   const Rows report = ReportLines(r.sheet);
@@ -375,7 +360,7 @@ TEST(PrinterTrap, AFailureDuringTheLetterPrintsTheReportAgainAndKeepsTheCorrecte
   EXPECT_EQ(r.windowAtLine(16)[3], "   JANE DOE");
   EXPECT_EQ(r.windowAtLine(16)[8], "   G1A 0A1");
   EXPECT_EQ(r.paper.lines(),
-            Then(Then(report, Rows(letter.begin(), letter.begin() + 7)), Then(report, letter)));
+            With(With(report, Rows(letter.begin(), letter.begin() + 7)), With(report, letter)));
   EXPECT_EQ(r.sheet.wantsTaxReceipt, "N");
   EXPECT_EQ(r.sheet.dataFileName, "JOM70501.LRG");
 }

@@ -7,15 +7,10 @@
 #include "quest/interview.h"
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
+#include "testing/rows.h"
 
 namespace holventa {
 namespace {
-
-using Rows = std::vector<std::string>;
-
-std::string Blanks(size_t n) {
-  return std::string(n, ' ');
-}
 
 struct OtherCountryRun : OrderRun {
   OtherCountryRun() : OrderRun(false) { sheet = AnswerSheet{}; }

@@ -131,7 +131,7 @@ const std::vector<std::string> kToSanding = With(kToFish, {"1"});
 
 TEST(Activities, RefusalsAndBoundaries) {
   const std::string dryer = "Does your dryer evacuate the air outside (Y/N/D)?";
-  CheckOutcomes(AskActivities, {},
+  CheckRefusals(AskActivities, {},
                 {
                     {"D for the dishwasher: again, its correction wiped",
                      {"D"},

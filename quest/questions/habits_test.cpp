@@ -165,7 +165,7 @@ TEST(Habits, RefusalsAndBoundaries) {
   const auto set = [](auto field, auto value) {
     return [field, value](AnswerSheet& s) { s.*field = value; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskHabits, Household,
       {
           {"y for noise: again, no message", {"y"}, kCapital, kNoise, {}},

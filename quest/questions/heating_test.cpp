@@ -95,7 +95,7 @@ TEST(Heating, RefusalsAndBoundaries) {
   const std::string electric = "Is it an electric heating system (Y/N)?";
   const std::string highest = "instrument (10-90)?";
   const std::string lowest = "And the lowest reading was (10-90)?";
-  CheckOutcomes(AskHeating, {},
+  CheckRefusals(AskHeating, {},
                 {
                     {"lower-case heating letter: the menu again, its correction wiped",
                      {"a"},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -121,7 +121,7 @@ TEST(Household, AnswersAndWhatFollows) {
   auto rooms = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.roomCount, v); }; };
   auto count = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.symptomCount, v); }; };
   const std::vector<std::string> toSymptoms = {"0", "3", "N"};
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskHousehold, WorksEightHours,
       {
           {"a household below 0: the number correction is wiped at once",

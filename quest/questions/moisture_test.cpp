@@ -88,7 +88,7 @@ TEST(Moisture, RefusalsAndBoundaries) {
   const auto heating = [](const char* letter) {
     return [letter](AnswerSheet& s) { s.heatingSystem = letter; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskMoisture, [](AnswerSheet& s) { s.heatingSystem = "A"; },
       {
           {"lowest reading 19.5 asks about dry air", {}, kCapital, dryAir, {}, low(19.5f)},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -110,7 +110,7 @@ TEST(Profile, AnswersAndWhatFollows) {
            {"How many cigarettes,", "        cigars,",
             "        or pipes do you regularly smoke a day? 2",
             "***  .1  pack(s) of cigarettes per day !!!! Shame on you !!! ***", "", kConfirm});
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskProfile, {},
       {
           {"age 0.5 is cut to 0 and refused; the line is wiped at once",

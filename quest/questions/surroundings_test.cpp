@@ -103,7 +103,7 @@ TEST(Surroundings, RefusalsAndBoundaries) {
   const auto heating = [](const char* letter) {
     return [letter](AnswerSheet& s) { s.heatingSystem = letter; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskSurroundings, FurnaceAir,
       {
           {"y for the factory: the hint again", {"y"}, kCapital, kFactory, {}},

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -107,7 +107,7 @@ TEST(Work, AnswersAndWhatFollows) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.chemicals, v); };
   };
   const std::vector<std::string> toChemicals = {"J", "O", "N", "Y"};
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskWork, WorstAtWork,
       {
           {"a comma in the job: Redo from start, the question mark again",

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/rows.h"
 #include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
@@ -17,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-std::string Sided(std::string start) {
-  start.resize(49, ' ');
-  return start + "l";
-}
 
 class HolquestOrder : public ::testing::Test {
  protected:
