@@ -86,7 +86,7 @@ const Rows kStepScreen = {
     Blanks(38) + "?",
     ""};
 
-TEST(DataFileStep, MainPathToTheLabelAndTheClosingScreen) {
+TEST(DataFileStep, WritesTheFileShowsTheListingPrintsTheLabelAndCloses) {
   DiskRun r;
   r.clock.setSeconds({42});
   ASSERT_TRUE(r.run({"", "", "", ""}));
@@ -373,7 +373,7 @@ Rows PrintedLines(const fs::path& p) {
 // The whole run, from the first question to the closing screen: the answers of the interview,
 // the summary report, the order with a corrected address, the file on a
 // real folder, and the label, on a real printer file.
-TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
+TEST(WholeRun, WritesTheGoldenFileAndPrintsTheReportLetterAndLabel) {
   TempFolder t;
   fs::create_directory(t.path / "A");
   FolderDrive drive((t.path / "A").string());

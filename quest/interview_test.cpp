@@ -186,7 +186,7 @@ TEST(PrinterTrap, ThePauseAfterTheMessageStillRefusesAComma) {
 
 // From the first question to the heating menu: the sections from the age to the house join the
 // identity questions and the heating questions, each opening on its own cleared window.
-TEST(Interview, FromTheNameThroughTheHouseQuestionsToTheHeatingMenu) {
+TEST(Interview, TheSectionsFollowOneAnotherEachOnAClearedWindow) {
   ConsoleFixture w;  // bare: the interview draws the frame itself
   AnswerSheet sheet;
   FakePrinterSink paper;

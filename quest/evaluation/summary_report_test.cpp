@@ -82,7 +82,7 @@ TEST(SummaryReport, ScreenAndPauseBeforeThePrintingAndAClearAfterIt) {
   EXPECT_EQ(run.screen.cursorCol(), 1);
 }
 
-TEST(SummaryReport, GoldenReports) {
+TEST(SummaryReport, WholeReportsMatchTheirGoldenFilesLineForLine) {
   struct Row {
     const char* golden;
     AnswerSheet sheet;
@@ -116,7 +116,7 @@ TEST(SummaryReport, GoldenReports) {
   }
 }
 
-TEST(SummaryReport, BlockAScalesTheAllergySourcesBy0Point7) {
+TEST(SummaryReport, AllergySourcesAreScaledBy0Point7AndNeedTheAllergyFlag) {
   const std::string text = "sources of allergic problems for";
   const char* printed[] = {"", "1", "1", "2", "3", "3", "4", "5", "6", "6"};
   for (int count = 0; count <= 9; ++count) {
@@ -135,7 +135,7 @@ TEST(SummaryReport, BlockAScalesTheAllergySourcesBy0Point7) {
   EXPECT_EQ(LineWith(Print(s), text), "");
 }
 
-TEST(SummaryReport, BlockEScalesTheOtherSourcesBy0Point9) {
+TEST(SummaryReport, EnvironmentalSourcesAreScaledBy0Point9AndNeverNegative) {
   const std::string text = "sources of environmental problems that can negatively affect your";
   struct Row {
     float general;
@@ -168,7 +168,7 @@ TEST(SummaryReport, BlockEScalesTheOtherSourcesBy0Point9) {
   }
 }
 
-TEST(SummaryReport, WaterBlockAfterBlockCOrAlone) {
+TEST(SummaryReport, TheWaterLineFollowsTheFutureChangesOrABlankLine) {
   AnswerSheet s = Counted();
   s.indicators[12] = 1;
   s.futureChangeCount = 3;
@@ -226,7 +226,7 @@ TEST(SummaryReport, WorkSmokingAndHabitBlocksFollowTheirAnswers) {
   }
 }
 
-TEST(SummaryReport, CountedBlocksAddUpAcrossAttemptsAndBravoFollowsTheBlocks) {
+TEST(SummaryReport, CountedBlocksAddUpAcrossAttemptsAndBravoNeedsNoneCounted) {
   AnswerSheet s = Counted();
   s.indicators[15] = 1;
   s.indicators[10] = 1;

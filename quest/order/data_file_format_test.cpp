@@ -204,7 +204,7 @@ TEST(DataFile, NumbersInTheNumberFormatWithTheirBlank) {
   }
 }
 
-TEST(DataFile, AnAnswerSheetAsTheOrderPathLeavesIt) {
+TEST(DataFile, ASheetOfTheOrderPathIs202CrLfLinesWithOneClockReading) {
   OrderRun r;
   r.sheet.dataFileName = "A:\\JOM70501.LRG";
   r.sheet.cityPopulation = 1234567;

@@ -77,7 +77,7 @@ TEST(OtherCountry, TheOrderQuestionStandsBelowTheCountryName) {
                   Blanks(39) + " (Y/N) ?"}));
 }
 
-TEST(OtherCountry, EachCombinationOfAnswers) {
+TEST(OtherCountry, TheAnswersDecideTheLanguageAndWhetherTheLetterIsPrinted) {
   struct Row {
     const char* name;
     std::vector<std::string> answers;

@@ -31,7 +31,7 @@ Rows AgeAnswered(const std::string& typed) {
   return With(kNumberHint, {kAgePrompt + " " + typed});
 }
 
-TEST(House, OldHouseWithBothFans) {
+TEST(House, AnOldHouseWithBothFansStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   w.run(AskHouse, {"Y", "35.7", "Y", "N", "Y", "O", "Y", "R"});
   EXPECT_TRUE(w.ended);
@@ -56,7 +56,7 @@ TEST(House, OldHouseWithBothFans) {
             Window(With(With(kBathroomFan, {kBathroomPrompt + " Y"}), kBathroomUseLines)));
 }
 
-TEST(House, AnswersAndWhatFollows) {
+TEST(House, EachAnswerLeadsToTheWindowThatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.houseAge, v); }; };
   const Rows kitchenScreen = Window(With(kKitchenFan, {kKitchenPrompt}));
   const Rows bathroomScreen = Window(With(kBathroomFan, {kBathroomPrompt}));

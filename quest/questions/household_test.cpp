@@ -54,7 +54,7 @@ void ExpectSymptomFlags(const AnswerSheet& s, float flag) {
   for (float cell : s.symptomCells) EXPECT_EQ(cell, flag);
 }
 
-TEST(Household, UserWithSymptoms) {
+TEST(Household, AUserWithSymptomsStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   WorksEightHours(w.sheet);
   w.run(AskHousehold, {"3", "5.5", "Y", "Y", "2.5", "Y", "W"});
@@ -114,7 +114,7 @@ TEST(Household, UserWithoutSymptomsWhoStopsEndsTheRun) {
   EXPECT_EQ(window[5], "Do you want to continue (Y/N)? N");
 }
 
-TEST(Household, AnswersAndWhatFollows) {
+TEST(Household, EachAnswerLeadsToTheWindowThatFollows) {
   auto household = [](float v) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.householdSize, v); };
   };

@@ -86,7 +86,7 @@ TEST(Identity, NameCharactersADiskRefusesBecomeUnderscores) {
   EXPECT_EQ(r.sheet.dataFileName, "J_S70501.LRG");
 }
 
-TEST(Identity, MainPathFillsTheFieldsAndShowsTheFileName) {
+TEST(Identity, TheAnswersFillTheirFieldsAndTheFileNameIsShown) {
   IdentityRun r;
   r.clock.setDate({3, 7, 1992});
   r.run(With(kUpToCountry, {"U", "S", "20.000", "F"}));

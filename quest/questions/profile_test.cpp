@@ -38,7 +38,7 @@ Rows SmokingScreen(const std::string& percent = " 50 ") {
 
 const std::vector<std::string> kToSmoking = {"40", "12", "8"};
 
-TEST(Profile, SmokerWithOtherSmokersAtHome) {
+TEST(Profile, ASmokerWithOtherSmokersAtHomeStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   w.run(AskProfile, {"40", "6", "9", "y", "30", "", "", "Y", ""});
   EXPECT_TRUE(w.ended);
@@ -102,7 +102,7 @@ TEST(Profile, NonSmokerIsAskedAboutDiscomfort) {
   EXPECT_EQ(w.screen.cursorRow(), 13);
 }
 
-TEST(Profile, AnswersAndWhatFollows) {
+TEST(Profile, EachAnswerLeadsToTheWindowThatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.age, v); }; };
   auto atWork = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.hoursAtWork, v); }; };
   const Rows shameOf2 =

@@ -45,7 +45,7 @@ void WorstAtWork(AnswerSheet& s) {
   s.symptomsWorstAt = "W";
 }
 
-TEST(Work, FactoryWorkerWithChemicals) {
+TEST(Work, AFactoryWorkerWithChemicalsStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   WorstAtWork(w.sheet);
   w.run(AskWork,
@@ -101,7 +101,7 @@ TEST(Work, OnlyWorkGetsTheQuestionsAndOnlyHomeMissesTheRecommendation) {
   EXPECT_EQ(atHome.windowAtLine(0), kJobScreen);
 }
 
-TEST(Work, AnswersAndWhatFollows) {
+TEST(Work, EachAnswerLeadsToTheWindowThatFollows) {
   using Chemicals = std::array<std::string, 5>;
   auto chemicals = [](Chemicals v) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.chemicals, v); };

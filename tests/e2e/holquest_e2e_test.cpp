@@ -45,7 +45,7 @@ TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   EXPECT_EQ(s.cursorCol(), 44);
 }
 
-TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
+TEST_F(HolquestTerminal, AWholeRunEchoesTheAnswersShowsARefusalAndEndsWithStatus0) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name"));
   s.type("JOHN SMITH");
