@@ -254,8 +254,8 @@ TEST(Intro, NoteScreenStaysAfterTheEnd) {
   EXPECT_EQ(run.keys.linesRead(), 4u);
 }
 
-// The pauses of screens 1 and 4 read an item, so a comma asks again; those of screens 2 and 3 take
-// the whole line. Any accepted reply is ignored.
+// The pauses of the title and the note read an item, so a comma asks again; those of the
+// environment and offer screens take the whole line. Any accepted reply is ignored.
 TEST(Intro, TitleAndNotePausesRedoACommaTheOtherTwoTakeAnyLine) {
   struct Row {
     const char* name;

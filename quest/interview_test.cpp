@@ -166,8 +166,9 @@ TEST(PrinterTrap, AFailureAtAnyLineLeavesItsLinesAndThenOneWholeReport) {
     EXPECT_EQ(phase.windowAtLine(1), Window(With(kReportScreen, kMessage)));
     EXPECT_EQ(phase.sheet.pauseReply, "");
     EXPECT_TRUE(phase.keys.finished());
-    // The count is never set back: the counted blocks (A, H, E and Wa, ending at lines 31, 33,
-    // 36 and 41) that the failed attempt finished count again.
+    // The count is never set back: the counted lines that the failed attempt finished (the
+    // allergy sources, the habits, the environmental sources and the water, ending at lines 31,
+    // 33, 36 and 41) count again.
     float finished = 0;
     for (size_t last : {31u, 33u, 36u, 41u}) finished += last < n ? 1.0f : 0.0f;
     EXPECT_EQ(phase.sheet.reportLineCount, 4 + finished);

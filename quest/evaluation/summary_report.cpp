@@ -98,7 +98,9 @@ void PrintedReport(AnswerSheet& s, Printer& p) {
     p.number(s.futureChangeCount);
     p.line("answers telling us that your environment should need changes");
     p.tab(7);
-    p.line("in the future...");  // no blank line: Wa's own, or the gap, follows
+    // No blank line of its own: the water line's leading one, or the blank line after the
+    // counted lines, follows.
+    p.line("in the future...");
   }
   if (s.symptomCells[4] > 0.0f && s.indicators[12] > 0.0f) {
     p.line();

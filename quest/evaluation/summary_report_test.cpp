@@ -88,7 +88,7 @@ TEST(SummaryReport, WholeReportsMatchTheirGoldenFilesLineForLine) {
     AnswerSheet sheet;
     float countedBlocks;
   };
-  AnswerSheet work = Counted();  // every block
+  AnswerSheet work = Counted();  // every counted line, work and smoking
   work.symptomsWorstAt = "W";
   work.smokes = "Y";
   work.indicators[2] = 5;
@@ -97,7 +97,7 @@ TEST(SummaryReport, WholeReportsMatchTheirGoldenFilesLineForLine) {
   work.indicators[14] = 20;
   work.indicators[12] = 1;
   work.futureChangeCount = 4;
-  AnswerSheet home = Counted();  // block C followed by the gap, no habits, no smoking
+  AnswerSheet home = Counted();  // the sources and the future changes; no habits, no smoking
   home.indicators[14] = 7;
   home.futureChangeCount = 2;
   AnswerSheet bravo;  // no counted block at all
@@ -128,7 +128,7 @@ TEST(SummaryReport, AllergySourcesAreScaledBy0Point7AndNeedTheAllergyFlag) {
         count == 0 ? "" : "    " + std::string(printed[count]) + " " + text;
     EXPECT_EQ(LineWith(Print(s), text), expected);
   }
-  // Block A also needs the allergy flag of the symptoms.
+  // The allergy sources also need the allergy flag of the symptoms.
   AnswerSheet s = Counted();
   s.indicators[2] = 3;
   s.symptomCells[1] = 0;
@@ -178,7 +178,7 @@ TEST(SummaryReport, TheWaterLineFollowsTheFutureChangesOrABlankLine) {
   EXPECT_EQ(Lines(at, at + 5),
             (Lines{"      in the future...", "",
                    "    1  potential problem with the quality of your water.", "", ""}));
-  // Without answers calling for changes, the water block follows block E's blank line.
+  // Without answers calling for changes, the water line follows the sources' blank line.
   s.futureChangeCount = 0;
   lines = Print(s);
   at = std::find(lines.begin(), lines.end(), "      quality of life.");
@@ -186,7 +186,7 @@ TEST(SummaryReport, TheWaterLineFollowsTheFutureChangesOrABlankLine) {
   EXPECT_EQ(Lines(at, at + 6),
             (Lines{"      quality of life.", "", "",
                    "    1  potential problem with the quality of your water.", "", ""}));
-  // No water block without the flag of its symptoms.
+  // No water line without the flag of its symptoms.
   s.symptomCells[4] = 0;
   EXPECT_EQ(Count(Print(s), "potential problem"), 0);
 }
@@ -232,7 +232,7 @@ TEST(SummaryReport, CountedBlocksAddUpAcrossAttemptsAndBravoNeedsNoneCounted) {
   s.indicators[10] = 1;
   ReportRun first;
   first.print(s);
-  EXPECT_EQ(s.reportLineCount, 3);  // H, L, E
+  EXPECT_EQ(s.reportLineCount, 3);  // habits, links, environmental sources
   ReportRun again;
   EXPECT_EQ(Count(again.print(s), "Bravo !"), 0);
   EXPECT_EQ(s.reportLineCount, 6);

@@ -32,7 +32,7 @@ void DiskAndPrinterNotes(Console& c, AnswerSheet& s) {
   Pause(c, s);
 }
 
-// Question 1 clears it at once; it stands for a moment so that the user can read it.
+// The address screen that follows clears it at once, so it stands for a moment to be read.
 void StepNotice(Console& c) {
   ClearAndBlankLine(c);
   c.line("You've now reached the step for ordering a complete report. This step will");
