@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 #include "console/cp437.h"
 
@@ -48,7 +49,16 @@ long NowMs() {
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
                        const std::string& locale, const std::string& term)
+    : PtySession(binary, workdir, Launch{}, rows, cols, locale, term) {}
+
+PtySession::PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+                       int rows, int cols, const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
@@ -57,8 +67,9 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
   if (child_ == 0) {
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   vt_ = vterm_new(rows, cols);

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -21,12 +23,21 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
+// What a program is started with besides its binary and its folder.
+struct Launch {
+  std::vector<std::string> args;                         // after the program's name
+  std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+};
+
 class PtySession {
  public:
   // Starts `binary` in `workdir` on an emulated terminal of rows x cols, with the locale and the
   // terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
              const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
+  PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+             int rows = 25, int cols = 80, const std::string& locale = "C.UTF-8",
+             const std::string& term = "xterm-256color");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
