@@ -23,10 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = DiskFault::Kind;
 
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
 Kind KindOf(const std::function<void()>& f) {
   try {
     f();

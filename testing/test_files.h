@@ -1,15 +1,10 @@
 // Files and folders for tests: a fresh folder that goes away with everything in it, a file read
-// back byte for byte, the names a folder holds, the lines of a file whose lines end in CR LF.
+// back or written byte for byte, the names a folder holds, the lines of a file whose lines end in
+// CR LF.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,12 +12,8 @@ namespace holventa {
 
 // A new empty folder under /tmp, removed with its contents when the test is done.
 struct TempFolder {
-  TempFolder() {
-    char pattern[] = "/tmp/holventa-test-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a folder in /tmp");
-    path = pattern;
-  }
-  ~TempFolder() { std::filesystem::remove_all(path); }
+  TempFolder();
+  ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
@@ -30,31 +21,12 @@ struct TempFolder {
 };
 
 // The bytes of a file; empty when there is none.
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
+std::string ReadFile(const std::filesystem::path& p);
+// Makes or replaces the file with `bytes`.
+void WriteFile(const std::filesystem::path& p, const std::string& bytes);
 // The names of what a folder holds.
-inline std::set<std::string> Entries(const std::filesystem::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) {
-    out.insert(e.path().filename().string());
-  }
-  return out;
-}
-
+std::set<std::string> Entries(const std::filesystem::path& dir);
 // The lines of `bytes`, each ended by CR LF; bytes after the last line end fail the test.
-inline std::vector<std::string> FileLines(const std::string& bytes) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
+std::vector<std::string> FileLines(const std::string& bytes);
 
 }  // namespace holventa
