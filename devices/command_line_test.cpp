@@ -39,6 +39,14 @@ TEST(CommandLine, RunsOnTheNamedOrTheDefaultDevices) {
       {"a queue", {"--printer=cups:Office_2"}, Kind::kSpooler, "Office_2", "A", true},
       {"a file named cups", {"--printer=./cups"}, Kind::kPath, "./cups", "A", true},
       {"a file with a colon", {"--printer=out:1.txt"}, Kind::kPath, "out:1.txt", "A", true},
+      {"a PDF file", {"--printer=pdf:run.pdf"}, Kind::kPdf, "run.pdf", "A", true},
+      {"a PDF file named by its path",
+       {"--printer=pdf:/tmp/a b.pdf"},
+       Kind::kPdf,
+       "/tmp/a b.pdf",
+       "A",
+       true},
+      {"a file named pdf:x", {"--printer=./pdf:x"}, Kind::kPath, "./pdf:x", "A", true},
       {"a named drive is never made",
        {"--drive-a=/media/stick"},
        Kind::kPath,
@@ -102,6 +110,7 @@ TEST(CommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
       {kQuest,
        {"--printer=cups:a/b"},
        "holquest: --printer: 'a/b' is not the name of a print queue"},
+      {kQuest, {"--printer=pdf:"}, "holquest: --printer: 'pdf:' names no file"},
       {kQuest, {"--drive-a="}, "holquest: --drive-a: no folder named"},
       {kIntro, {"--printer=x"}, "holintro: unrecognized option '--printer=x'"},
       {kIntro, {"--drive-a", "A"}, "holintro: unrecognized option '--drive-a'"},
@@ -153,8 +162,9 @@ TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
         "\n  --drive-a=DIR     the folder that stands for drive A:",
         "(default: A, created when missing)\n", "\n  --help            show this help and exit\n",
         "\n  --version         show the program's name and version and exit\n",
-        "\n  cups:QUEUE        the print spooler's queue QUEUE\n", "tells on standard error",
-        "\nSee holquest(1).\n"}) {
+        "\n  cups:QUEUE        the print spooler's queue QUEUE\n",
+        "\n  pdf:FILE          pages in the PDF file FILE, made when the run ends",
+        "tells on standard error", "\nSee holquest(1).\n"}) {
     EXPECT_NE(quest.find(part), std::string::npos) << part << "\n" << quest;
   }
   const std::string intro = HelpText(kIntro);

@@ -1,12 +1,10 @@
 #include "devices/printer_target.h"
 
-#include "devices/file_printer.h"
-#include "devices/spooler_printer.h"
-
 namespace holventa {
 namespace {
 
 constexpr std::string_view kSpooler = "cups";
+constexpr std::string_view kPdf = "pdf:";
 
 }  // namespace
 
@@ -30,17 +28,12 @@ PrinterTarget ParsePrinterTarget(std::string_view target) {
     }
     return {PrinterTarget::Kind::kSpooler, std::string(queue)};
   }
-  return {PrinterTarget::Kind::kPath, std::string(target)};
-}
-
-std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target) {
-  switch (target.kind) {
-    case PrinterTarget::Kind::kSpooler:
-      return std::make_unique<SpoolerPrinterSink>(target.value);
-    case PrinterTarget::Kind::kPath:
-      break;
+  if (target.substr(0, kPdf.size()) == kPdf) {
+    const std::string_view file = target.substr(kPdf.size());
+    if (file.empty()) throw BadPrinterTarget("'pdf:' names no file");
+    return {PrinterTarget::Kind::kPdf, std::string(file)};
   }
-  return std::make_unique<FilePrinterSink>(target.value);
+  return {PrinterTarget::Kind::kPath, std::string(target)};
 }
 
 }  // namespace holventa

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     AnswerSheet sheet;
     RunInterview(c, sheet, Devices{*printer, drive});
   });
+  printer->finish();  // pages kept until the end of the run (a PDF file) go into place
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
   }

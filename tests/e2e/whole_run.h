@@ -32,9 +32,12 @@ inline void PrintTheReport(PtySession& s) {
   EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
 }
 
-// From the order invitation to the closing screen: the letter, the data file, the label.
-inline void OrderToTheEnd(PtySession& s) {
-  s.type("\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r");
+// From the order invitation to the closing screen: the letter, the data file, the label. The
+// address is corrected to `corrected` (name, street, city, state, postal code, each ended by
+// ENTER).
+inline void OrderToTheEnd(
+    PtySession& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
+  s.type("\r\rY\r" + corrected + "N\rY\r\r");
   EXPECT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
   s.type("\r");
   EXPECT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();

@@ -2,7 +2,8 @@
 # The Debian package of this build, as `cpack -G DEB` makes it: its contents (`dpkg-deb -c`) are
 # the installed files under /usr, its control fields (`dpkg-deb -I`) name the package, the
 # project's version, the section, a maintainer and a description, and its Depends, computed from
-# the binaries, names the ncursesw library package. The unpacked programs run.
+# the binaries, names the ncursesw and pangocairo library packages, and the PDF printer's font.
+# The unpacked programs run.
 #   package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
@@ -38,6 +39,9 @@ depends=$(field Depends)
 [[ $depends =~ (^|[ ,])libncursesw[0-9]+\ \(\>=\ [0-9] ]] ||
   fail "Depends does not name the ncursesw library with a version: '$depends'"
 [[ $depends =~ (^|[ ,])libc6\ \( ]] || fail "Depends has no libc6: '$depends'"
+[[ $depends =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
+  fail "Depends has not the PDF printer's font: '$depends'"
+[[ $depends =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "Depends has no pangocairo: '$depends'"
 summary=$(field Description)
 body=$(sed -n '/^ Description: /,$p' <<<"$info" | tail -n +2)
 [ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "Description's summary line: '$summary'"
