@@ -25,15 +25,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class HolquestDevices : public ::testing::Test {
- protected:
-  TempFolder folder_;
-  std::string dir_ = folder_.path.string();
-  std::string folder(const std::string& name) {
-    fs::create_directory(dir_ + "/" + name);
-    return dir_ + "/" + name;
-  }
-};
+using HolquestDevices = DeviceTest;
 
 TEST_F(HolquestDevices, TheDefaultsServeInAnEmptyFolderAndTheOptionsGetTheSameBytes) {
   // The build's defaults: PRINTER.TXT and the folder A, made at start-up for the user alone.

@@ -40,15 +40,7 @@ std::vector<Lines> Pages(const std::string& pdf) {
   return pages;
 }
 
-class HolquestPdf : public ::testing::Test {
- protected:
-  TempFolder folder_;
-  std::string dir_ = folder_.path.string();
-  std::string folder(const std::string& name) {
-    fs::create_directory(dir_ + "/" + name);
-    return dir_ + "/" + name;
-  }
-};
+using HolquestPdf = DeviceTest;
 
 TEST_F(HolquestPdf, TheRunsDocumentsArePagesOfTheLinesThePrinterFileGets) {
   const std::string paperDir = folder("paper");
