@@ -18,6 +18,8 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t cp);
 // A plain ASCII stand-in for terminals whose locale cannot show the glyphs.
 char Cp437ToAscii(std::uint8_t ch);
 
+// A code point of the Basic Multilingual Plane as UTF-8, appended to `out`.
+void AppendUtf8(std::string& out, char32_t cp);
 // Code page 437 text as UTF-8.
 std::string Cp437ToUtf8(std::string_view text);
 // A UTF-8 literal as code page 437 ("71°F" -> "71\xF8F"); what code page 437 lacks becomes '?',

@@ -1,10 +1,10 @@
 // holquest on a real (emulated) terminal: what the model holds is what the user sees.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/screen_colours.h"
@@ -14,12 +14,8 @@ namespace {
 
 class HolquestTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
 
 // ncursesw sends a screen in several writes, each a run of text and the move after it; the move
@@ -48,7 +44,7 @@ TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   EXPECT_EQ(s.cursorCol(), 44);
 }
 
-TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
+TEST_F(HolquestTerminal, AWholeRunEchoesTheAnswersShowsARefusalAndEndsWithStatus0) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name"));
   s.type("JOHN SMITH");

@@ -16,21 +16,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace holventa::e2e {
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 extern "C" void WriteBack(const char* s, size_t len, void* user) {
   const int fd = *static_cast<int*>(user);
@@ -159,11 +148,6 @@ void PtySession::drainUntilQuiet(int quietMs, int timeoutMs) {
   const long end = NowMs() + timeoutMs;
   while (NowMs() < end && pump(quietMs)) {
   }
-}
-
-void PtySession::drain(int ms) {
-  const long end = NowMs() + ms;
-  for (long left = ms; left > 0; left = end - NowMs()) pump(static_cast<int>(left));
 }
 
 int PtySession::waitForExit(int timeoutMs) {

@@ -61,8 +61,6 @@ class PtySession {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
   // The screen shows `text` and the cursor stands at row, col: the program waits for a key there.
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
-  // Reads whatever comes within `ms` milliseconds.
-  void drain(int ms);
   // Reads until the program has written nothing for `quietMs` milliseconds (or `timeoutMs`
   // passed): everything it sends before it waits for a key.
   void drainUntilQuiet(int quietMs, int timeoutMs = 10000);

@@ -1,7 +1,6 @@
 // The terminal layer on an emulated terminal: sizes, signals, hang-up, no terminal at all.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/screen_colours.h"
 
@@ -18,12 +18,8 @@ namespace {
 
 class TerminalLayer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-term-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
 
 TEST_F(TerminalLayer, ATooSmallTerminalGetsANoticeAndTheScreenAfterEnlarging) {
