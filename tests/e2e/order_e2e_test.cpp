@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/rows.h"
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
@@ -26,23 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-Lines CrLfLines(const std::string& bytes) {
-  Lines out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
 
 // The temporary files of the program's own pattern in `folder`.
 int TemporaryFiles(const fs::path& folder) {
@@ -53,18 +36,10 @@ int TemporaryFiles(const fs::path& folder) {
   return n;
 }
 
-std::string Sided(std::string start) {
-  start.resize(49, ' ');
-  return start + "l";
-}
-
 class HolquestOrder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-order-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 
   // The interview and the report (as the scripted whole run answers them, with a population of
   // 1234567); the data file's name as the screen told it.
@@ -84,7 +59,6 @@ class HolquestOrder : public ::testing::Test {
     ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
   }
   int killWhileWriting(const fs::path& work, int runs, unsigned seed);
-  std::string dir_;
 };
 
 TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
@@ -112,9 +86,9 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
   // The file: as the scripted run of the same answers writes it, but for the lines the clock
   // gives (the name, the date and the time of day).
   EXPECT_EQ(fs::directory_iterator(dir_ + "/A")->path().filename(), name);
-  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  const Lines file = FileLines(ReadFile(dir_ + "/A/" + name));
   const Lines golden =
-      CrLfLines(ReadFile(std::string(HOLVENTA_SOURCE_DIR) + "/quest/order/testdata/whole_run.LRG"));
+      FileLines(ReadFile(std::string(HOLVENTA_SOURCE_DIR) + "/quest/order/testdata/whole_run.LRG"));
   ASSERT_EQ(file.size(), 202u);
   ASSERT_EQ(golden.size(), 202u);
   EXPECT_EQ(file[1], "A:\\" + name);
@@ -128,7 +102,7 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
 
   // The paper: the report, the letter (the corrected address, the name without its drive), the
   // label (the name with it).
-  const Lines paper = CrLfLines(ReadFile(dir_ + "/PRINTER.TXT"));
+  const Lines paper = FileLines(ReadFile(dir_ + "/PRINTER.TXT"));
   const auto letter =
       std::find(paper.begin(), paper.end(), std::string(23, ' ') + "COMPLETE REPORT ORDER");
   ASSERT_NE(letter, paper.end());
@@ -167,7 +141,7 @@ TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
   EXPECT_EQ(s.row(12).substr(0, 16), "A:\\" + name + " ");
   s.type("\r\rQ\r");
   EXPECT_EQ(s.waitForExit(), 0);
-  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  const Lines file = FileLines(ReadFile(dir_ + "/A/" + name));
   ASSERT_EQ(file.size(), 202u);
   EXPECT_EQ(file[1], "A:\\" + name);
   EXPECT_EQ(file[4], "JANE DOE");
@@ -195,7 +169,7 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
     const std::string name = answerUpToTheOrder(s);
     orderWithACorrectedAddress(s);
     const std::string old = "the file of an earlier run " + std::to_string(run) + "\r\n";
-    std::ofstream(driveA / name, std::ios::binary) << old;
+    WriteFile(driveA / name, old);
 
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     EXPECT_GE(inotify_add_watch(watch, driveA.c_str(),
@@ -230,7 +204,7 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
 
     const std::string now = ReadFile(driveA / name);
     if (now != old) {
-      const Lines file = CrLfLines(now);
+      const Lines file = FileLines(now);
       EXPECT_EQ(file.size(), 202u) << "a torn file";
       if (file.size() == 202u) {
         EXPECT_EQ(file[1], "A:\\" + name);
