@@ -78,8 +78,7 @@ void CheckFrameKept(const Screen& before, const Screen& after) {
 // Until a window is set, a clear blanks the whole screen.
 bool windowSet = false;
 
-void Operate(Console& c, Input& in) {
-  Screen& s = c.screen();
+void Operate(Console& c, const Screen& s, Input& in) {
   const Screen before = s;
   const int op = in.next() % 13;
   switch (op) {
@@ -183,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   windowSet = (in.next() & 1) != 0;
   if (windowSet) c.screenFrame();
   try {
-    while (!in.done()) Operate(c, in);
+    while (!in.done()) Operate(c, screen, in);
   } catch (const holventa::BreakPressed&) {
     // the input ran out during an answer
   }
