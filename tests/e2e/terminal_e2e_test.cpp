@@ -36,6 +36,26 @@ TEST_F(TerminalLayer, ATooSmallTerminalGetsANoticeAndTheScreenAfterEnlarging) {
   EXPECT_EQ(s.waitForExit(), 130);
 }
 
+// After the notice has covered it, the screen comes back whole, not only what changed since.
+TEST_F(TerminalLayer, AScreenShrunkAndEnlargedAgainIsDrawnWhole) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  s.type("JO");
+  ASSERT_TRUE(s.waitForPrompt("? JO", 10, 46)) << s.screenText();
+  s.drainUntilQuiet(100);
+  const std::string before = s.screenText();
+  s.resize(20, 70);
+  ASSERT_TRUE(s.waitFor("Please enlarge this terminal")) << s.screenText();
+  s.resize(25, 80);
+  ASSERT_TRUE(s.waitUntil([&] { return s.screenText() == before && s.cursorCol() == 46; }))
+      << s.screenText();
+  EXPECT_EQ(s.look(1, 30), (CellLook{6, 4, false, false}));
+  s.type("E");
+  ASSERT_TRUE(s.waitForPrompt("? JOE", 10, 47)) << s.screenText();
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+}
+
 TEST_F(TerminalLayer, A24RowTerminalShowsRows1To24) {
   PtySession s(HOLQUEST_BINARY, dir_, 24, 80);
   ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
