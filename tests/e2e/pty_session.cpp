@@ -59,7 +59,14 @@ long NowMs() {
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
                        const std::string& locale, const std::string& term)
+    : PtySession(std::vector<std::string>{binary}, workdir, rows, cols, locale, term) {}
+
+PtySession::PtySession(const std::vector<std::string>& command, const std::string& workdir,
+                       int rows, int cols, const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
+  std::vector<char*> argv;
+  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(cols);
@@ -69,7 +76,7 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+    execv(argv[0], argv.data());
     _exit(127);
   }
   vt_ = vterm_new(rows, cols);
@@ -191,17 +198,17 @@ void PtySession::hangUp() {
 
 std::string PtySession::row(int r) const {
   std::string out;
-  for (int c = 0; c < cols_; ++c) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
-    if (cell.chars[0] == 0) {
-      out.push_back(' ');
-    } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
-        AppendUtf8(out, cell.chars[i]);
-      }
-    }
-  }
+  for (int c = 1; c <= cols_; ++c) out += glyph(r, c);
+  return out;
+}
+
+std::string PtySession::glyph(int r, int c) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+  if (cell.chars[0] == 0) return " ";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+    AppendUtf8(out, cell.chars[i]);
   return out;
 }
 

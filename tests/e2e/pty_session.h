@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct VTerm;
 struct VTermScreen;
@@ -27,6 +28,10 @@ class PtySession {
   // terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
              const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
+  // The same for a program with arguments: `command` is the binary's path, then its arguments.
+  PtySession(const std::vector<std::string>& command, const std::string& workdir, int rows = 25,
+             int cols = 80, const std::string& locale = "C.UTF-8",
+             const std::string& term = "xterm-256color");
   ~PtySession();
   PtySession(const PtySession&) = delete;
   PtySession& operator=(const PtySession&) = delete;
@@ -50,7 +55,8 @@ class PtySession {
   // Closes the terminal's master side, as when the terminal window is closed.
   void hangUp();
 
-  std::string row(int r) const;  // 1-based, UTF-8, trailing blanks kept
+  std::string row(int r) const;           // 1-based, UTF-8, trailing blanks kept
+  std::string glyph(int r, int c) const;  // one cell, UTF-8
   std::string screenText() const;
   CellLook look(int r, int c) const;
   int cursorRow() const;
