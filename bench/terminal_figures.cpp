@@ -327,6 +327,11 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
+// `command`: the binary, then its arguments.
+PtySession Start(const std::vector<std::string>& command, const std::string& dir) {
+  return PtySession(command[0], dir, e2e::Launch{{command.begin() + 1, command.end()}, {}});
+}
+
 [[noreturn]] void Fail(const std::string& what, const PtySession& s) {
   throw std::runtime_error(what + "; the screen shows:\n" + s.screenText());
 }
@@ -393,7 +398,7 @@ ScreenChange Answer(PtySession& s, const char* name, const std::string& line, co
 
 Walk Measure(const Program& p, const std::string& dir, bool questions) {
   Walk w;
-  PtySession s(p.command, dir);
+  PtySession s = Start(p.command, dir);
   WaitForScreen(s, p.prompt);
   w.firstFrameBytes = s.bytesRead();
   w.firstFrameOutput = s.output();
@@ -459,7 +464,7 @@ struct StartRun {
 StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& frame) {
   StartRun run;
   const auto t0 = std::chrono::steady_clock::now();
-  PtySession s(p.command, dir);
+  PtySession s = Start(p.command, dir);
   // The cursor reaches its place last; only then is the whole screen worth comparing.
   const bool complete = s.waitUntil([&] {
     return s.cursorRow() == frame.cursorRow && s.cursorCol() == frame.cursorCol && Take(s) == frame;
@@ -495,7 +500,7 @@ long long RunTimeNs(pid_t pid) {
 
 EchoRound TimeEcho(const Program& p, const std::string& dir) {
   EchoRound round;
-  PtySession s(p.command, dir);
+  PtySession s = Start(p.command, dir);
   if (p.prompt != nullptr) {
     WaitForScreen(s, p.prompt, 100);
   } else {
@@ -817,7 +822,7 @@ int Profile(const Program& p, const std::string& file) {
   std::vector<std::string> command = {valgrind, "--tool=callgrind", "--instr-atstart=no",
                                       "--callgrind-out-file=" + file};
   command.insert(command.end(), p.command.begin(), p.command.end());
-  PtySession s(command, dir);
+  PtySession s = Start(command, dir);
   if (!s.waitFor(p.prompt, 60000)) Fail(std::string("no \"") + p.prompt + "\"", s);
   s.drainUntilQuiet(1000, 60000);
   const std::string instrument = control + " -i %s " + std::to_string(s.pid()) + " >/dev/null 2>&1";

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "console/cp437.h"
 
@@ -15,6 +16,9 @@ namespace holventa {
 
 FilePrinterSink::FilePrinterSink(std::string path, std::chrono::milliseconds stallLimit)
     : path_(std::move(path)), stallLimit_(stallLimit) {
+  std::error_code ignored;
+  absolutePath_ = std::filesystem::absolute(path_, ignored).lexically_normal().string();
+  if (absolutePath_.empty()) absolutePath_ = path_;
   // A pipe whose reader has gone is a printer that is off (EPIPE), not the end of the program.
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
@@ -56,6 +60,11 @@ void FilePrinterSink::writeLine(std::string_view line) {
     }
     fail("cannot be written", n < 0 ? errno : EIO);
   }
+  printed_ = true;
+}
+
+std::string FilePrinterSink::pagesWentTo() const {
+  return printed_ ? absolutePath_ : "";
 }
 
 // A signal while the printer stalls (a resize, a termination) ends the attempt too (EINTR), so

@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/printer.h"
+#include "devices/printer_target.h"
 
 namespace holventa {
 
-class FilePrinterSink : public PrinterSink {
+class FilePrinterSink : public DevicePrinterSink {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{30000};
 
@@ -26,6 +26,8 @@ class FilePrinterSink : public PrinterSink {
   FilePrinterSink& operator=(const FilePrinterSink&) = delete;
 
   void writeLine(std::string_view line) override;
+  // The path made absolute when the sink was made, once a line has been written.
+  std::string pagesWentTo() const override;
 
  private:
   void open();
@@ -34,6 +36,8 @@ class FilePrinterSink : public PrinterSink {
   [[noreturn]] void fail(const char* what, int error);
 
   std::string path_;
+  std::string absolutePath_;
+  bool printed_ = false;
   std::chrono::milliseconds stallLimit_;
   int fd_ = -1;
 };

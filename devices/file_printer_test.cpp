@@ -52,6 +52,17 @@ TEST_F(FilePrinter, AppendsEachLineInUtf8WithCrLf) {
             "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\nnext run\r\n");
 }
 
+// For the line that tells the user where the pages went once the program has ended.
+TEST_F(FilePrinter, TellsItsPathOnceALineHasGoneThere) {
+  const std::string path = dir_ + "/missing/../missing/PRINTER.TXT";
+  FilePrinterSink sink(path);
+  EXPECT_THROW(sink.writeLine("one"), PrinterFault);
+  EXPECT_EQ(sink.pagesWentTo(), "");
+  fs::create_directory(dir_ + "/missing");
+  sink.writeLine("two");
+  EXPECT_EQ(sink.pagesWentTo(), dir_ + "/missing/PRINTER.TXT");
+}
+
 TEST_F(FilePrinter, AMissingFolderFailsUntilItIsThere) {
   const std::string path = dir_ + "/missing/PRINTER.TXT";
   FilePrinterSink sink(path);

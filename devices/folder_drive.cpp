@@ -6,9 +6,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "console/cp437.h"
 #include "console/disk_name.h"
@@ -110,8 +113,12 @@ void ForEachFile(int dirFd, Each each) {
 
 class FolderFile : public DriveFile {
  public:
-  FolderFile(int dirFd, std::string name, std::string temp, int fd)
-      : dir_(dirFd), name_(std::move(name)), temp_(std::move(temp)), fd_(fd) {}
+  FolderFile(int dirFd, std::string name, std::string temp, int fd, std::function<void()> placed)
+      : dir_(dirFd),
+        name_(std::move(name)),
+        temp_(std::move(temp)),
+        fd_(fd),
+        placed_(std::move(placed)) {}
   ~FolderFile() override {
     if (!committed_) {
       fd_.reset();
@@ -144,6 +151,7 @@ class FolderFile : public DriveFile {
       Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
     }
     committed_ = true;
+    placed_();
     ::fsync(dir_.get());  // the new entry on the disk too; a folder that cannot do it still has it
     removeOtherCases();
   }
@@ -168,6 +176,7 @@ class FolderFile : public DriveFile {
   Fd dir_;
   std::string name_, temp_;
   Fd fd_;
+  std::function<void()> placed_;
   bool committed_ = false;
 };
 
@@ -188,7 +197,17 @@ std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
                   (static_cast<unsigned>(::getpid()) * 31u + tempCounter++) & 0xFFFFFFu);
     const int fd =
         ::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) return std::make_unique<FolderFile>(dir.release(), name, temp, fd);
+    if (fd >= 0) {
+      const auto placed = [this, name] {
+        std::error_code ignored;
+        const std::string placedPath =
+            (std::filesystem::absolute(folder_, ignored) / name).lexically_normal().string();
+        if (std::find(written_.begin(), written_.end(), placedPath) == written_.end()) {
+          written_.push_back(placedPath);
+        }
+      };
+      return std::make_unique<FolderFile>(dir.release(), name, temp, fd, placed);
+    }
     if (errno != EEXIST || attempt == 100) {
       Fail(KindOfWriteError(errno), "cannot create a file on drive A:", errno);
     }
@@ -207,6 +226,10 @@ DirectoryListing FolderDrive::list(std::string_view path) {
   if (::fstatvfs(dir.get(), &fs) != 0) Fail(Kind::kDiskError, "cannot read drive A:", errno);
   listing.freeBytes = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
   return listing;
+}
+
+void CreateFolderIfMissing(const std::string& folder) {
+  static_cast<void>(::mkdir(folder.c_str(), 0700));
 }
 
 }  // namespace holventa

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/drive.h"
 
@@ -17,9 +18,16 @@ class FolderDrive : public Drive {
   explicit FolderDrive(std::string folder);
   std::unique_ptr<DriveFile> create(std::string_view path) override;
   DirectoryListing list(std::string_view path) override;
+  // The files this drive has put in place, as absolute paths of this machine, each once.
+  const std::vector<std::string>& writtenFiles() const { return written_; }
 
  private:
   std::string folder_;
+  std::vector<std::string> written_;
 };
+
+// Makes `folder` (one level, its parent must be there) readable and writable by the user alone,
+// when it is missing. A folder that cannot be made is left to the disk trap: no disk.
+void CreateFolderIfMissing(const std::string& folder);
 
 }  // namespace holventa

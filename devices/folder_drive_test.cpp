@@ -4,6 +4,7 @@
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -167,6 +168,41 @@ TEST(FolderDrive, AnUnfinishedFileLeavesTheGoodOneInPlace) {
   }
   EXPECT_EQ(Entries(a.path), (std::set<std::string>{"JOM70501.LRG"}));
   EXPECT_EQ(ReadFile(a.path / "JOM70501.LRG"), "good\r\n");
+}
+
+// For the line that tells the user where the data file is once the program has ended.
+TEST(FolderDrive, TellsEachFileItPutInPlaceOnceByItsPathOnThisMachine) {
+  TempFolder a;
+  FolderDrive drive(a.path.string() + "/./");
+  drive.create("A:\\HALF.LRG")->writeLine("never committed");
+  EXPECT_TRUE(drive.writtenFiles().empty());
+  WriteLines(drive, "A:\\jom70501.lrg", {"first pass"});
+  WriteLines(drive, "A:\\JOM70501.LRG", {"second pass"});
+  WriteLines(drive, "A:\\OTHER.LRG", {"x"});
+  EXPECT_EQ(drive.writtenFiles(), (std::vector<std::string>{(a.path / "JOM70501.LRG").string(),
+                                                            (a.path / "OTHER.LRG").string()}));
+}
+
+TEST(CreateFolderIfMissing, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
+  TempFolder parent;
+  const fs::path made = parent.path / "A";
+  CreateFolderIfMissing(made.string());
+  struct stat st {};
+  ASSERT_EQ(::stat(made.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+  const fs::path there = parent.path / "there";
+  fs::create_directory(there);
+  fs::permissions(there, fs::perms(0755));
+  WriteFile(there / "KEPT.LRG", "kept");
+  CreateFolderIfMissing(there.string());
+  EXPECT_EQ(fs::status(there).permissions(), fs::perms(0755));
+  EXPECT_EQ(ReadFile(there / "KEPT.LRG"), "kept");
+
+  // One level only: a folder whose parent is missing stays missing (no disk).
+  CreateFolderIfMissing((parent.path / "no" / "A").string());
+  EXPECT_FALSE(fs::exists(parent.path / "no"));
 }
 
 TEST(FolderDrive, FailuresAreDiskFaults) {

@@ -1,16 +1,45 @@
-// holquest: the home-environment health questionnaire.
+// holquest: the home-environment health questionnaire. The command line names the devices; once
+// the terminal is given back, one line on standard error for each output of the run tells where
+// it went.
+#include <cstdio>
+
 #include "build_settings.h"
 #include "console/drive.h"
-#include "devices/file_printer.h"
+#include "devices/command_line.h"
 #include "devices/folder_drive.h"
+#include "devices/printer_target.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
 
-int main() {
-  return holventa::RunOnTerminal("holquest", [](holventa::Console& c) {
-    holventa::AnswerSheet sheet;
-    holventa::FilePrinterSink printer(holventa::settings::kPrinterPath);
-    holventa::FolderDrive drive(holventa::settings::kDriveAPath);
-    holventa::RunInterview(c, sheet, holventa::Devices{printer, drive});
+int main(int argc, char** argv) {
+  using namespace holventa;
+  const ProgramInfo program{
+      "holquest",
+      settings::kVersion,
+      "Conducts the HOLVENTA home-environment health questionnaire on this terminal.",
+      true,
+      settings::kPrinterPath,
+      settings::kDriveAPath};
+  const CommandLine cmd = ParseCommandLine(program, argc, argv);
+  if (!cmd.run) {
+    std::fputs(cmd.out.c_str(), stdout);
+    std::fputs(cmd.err.c_str(), stderr);
+    return cmd.exitStatus;
+  }
+  if (cmd.createDriveA) CreateFolderIfMissing(cmd.driveA);
+  // The devices outlive the run on the terminal: they tell where the outputs went after it.
+  const std::unique_ptr<DevicePrinterSink> printer = OpenPrinterTarget(cmd.printer);
+  FolderDrive drive(cmd.driveA);
+  const int status = RunOnTerminal("holquest", [&](Console& c) {
+    AnswerSheet sheet;
+    RunInterview(c, sheet, Devices{*printer, drive});
   });
+  printer->finish();  // pages kept until the end of the run (a PDF file) go into place
+  if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
+    std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
+  }
+  for (const std::string& file : drive.writtenFiles()) {
+    std::fprintf(stderr, "holquest: the personal data file is %s\n", file.c_str());
+  }
+  return status;
 }

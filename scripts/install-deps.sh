@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build, the tests and CI need, only those that are missing:
+# the compilers and build tools, ncursesw and libcups, the test and benchmark libraries, cups
+# (the spooler tests), dpkg-dev (the package's dependencies through dpkg-shlibdeps), file, and
+# man-db (the manual page checks).
 set -euo pipefail
-need=(cmake ninja-build g++ pkg-config libncurses-dev libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev)
+need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
+  libbenchmark-dev libvterm-dev cups dpkg-dev file man-db
+  # the PDF printer (cairo, pango, its font) and its checks (poppler's tools, localedef's sources)
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,6 +1,6 @@
 // holquest's order path on the real devices: drive A: is the folder A and the printer the file
 // PRINTER.TXT in the working folder. One run from the first question to the closing screen, and
-// one where the disk is put in only after the first error.
+// one where the disk (a folder named with --drive-a) is put in only after the first error.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -131,8 +131,9 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
              std::string(5, ' ') + std::string(45, '_'), "", std::string(22, ' ')}));
 }
 
+// A drive named on the command line is never made: a stick not yet mounted is a drive with no disk.
 TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
-  PtySession s(HOLQUEST_BINARY, dir_);
+  PtySession s(HOLQUEST_BINARY, dir_, Launch{{"--drive-a=" + dir_ + "/A"}, {}});
   const std::string name = answerUpToTheOrder(s);
   orderWithACorrectedAddress(s);
   s.type("\r");

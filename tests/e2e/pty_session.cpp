@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <vector>
 
 namespace holventa::e2e {
 namespace {
@@ -59,13 +60,15 @@ long NowMs() {
 
 PtySession::PtySession(const std::string& binary, const std::string& workdir, int rows, int cols,
                        const std::string& locale, const std::string& term)
-    : PtySession(std::vector<std::string>{binary}, workdir, rows, cols, locale, term) {}
+    : PtySession(binary, workdir, Launch{}, rows, cols, locale, term) {}
 
-PtySession::PtySession(const std::vector<std::string>& command, const std::string& workdir,
+PtySession::PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
                        int rows, int cols, const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
+  std::vector<std::string> args{binary};
+  args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
-  for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
@@ -75,8 +78,9 @@ PtySession::PtySession(const std::vector<std::string>& command, const std::strin
   if (child_ == 0) {
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
+    for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   vt_ = vterm_new(rows, cols);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -22,15 +23,20 @@ struct CellLook {
   bool operator==(const CellLook&) const = default;
 };
 
+// What a program is started with besides its binary and its folder.
+struct Launch {
+  std::vector<std::string> args;                         // after the program's name
+  std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+};
+
 class PtySession {
  public:
   // Starts `binary` in `workdir` on an emulated terminal of rows x cols, with the locale and the
   // terminal type given.
   PtySession(const std::string& binary, const std::string& workdir, int rows = 25, int cols = 80,
              const std::string& locale = "C.UTF-8", const std::string& term = "xterm-256color");
-  // The same for a program with arguments: `command` is the binary's path, then its arguments.
-  PtySession(const std::vector<std::string>& command, const std::string& workdir, int rows = 25,
-             int cols = 80, const std::string& locale = "C.UTF-8",
+  PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
+             int rows = 25, int cols = 80, const std::string& locale = "C.UTF-8",
              const std::string& term = "xterm-256color");
   ~PtySession();
   PtySession(const PtySession&) = delete;

@@ -1,0 +1,370 @@
+// The PDF printer, read back as a user's tools see it: pdftotext for the text on each page and
+// where each word stands, pdffonts for the embedded font, pdfinfo for the paper.
+#include "devices/pdf_printer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+
+#include "console/cp437.h"
+#include "testing/pdf_text.h"
+
+namespace holventa {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = PageLines;
+
+std::vector<Lines> PageTexts(const std::string& pdf, const Paper& paper) {
+  return PdfPageTexts(pdf, PdfPrinterSink::pitch(paper), PdfPrinterSink::kMarginColumns);
+}
+
+// What a page of these printer lines reads as.
+Lines AsPrinted(const Lines& cp437) {
+  Lines utf8;
+  for (const std::string& line : cp437) utf8.push_back(Cp437ToUtf8(line));
+  return TrimmedPage(utf8);
+}
+
+class PdfPrinter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holventa-pdf-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> filesInDir() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_;
+};
+
+TEST_F(PdfPrinter, EachDocumentStartsOnANewPageOf66Lines) {
+  const std::string path = dir_ + "/run.pdf";
+  Lines report;
+  for (int i = 1; i <= 70; ++i) report.push_back("report line " + std::to_string(i));
+  report[1] = std::string(29, ' ') + "SUMMARY REPORT";
+  report[9] = "";  // a blank line stays a blank line
+  report[10] = "";
+  const Lines letter = {std::string(23, ' ') + "COMPLETE REPORT ORDER", "", "from:JOHN SMITH"};
+  const Lines loose = {"outside any document"};
+  {
+    PdfPrinterSink sink(path, kLetter);
+    sink.beginDocument("summary report");
+    for (const auto& l : report) sink.writeLine(l);
+    sink.endDocument();
+    sink.beginDocument("order letter");
+    sink.writeLine("dropped part-way");
+    sink.abandonDocument();
+    sink.beginDocument("disk label");  // no line: no page
+    sink.endDocument();
+    sink.beginDocument("order letter");
+    for (const auto& l : letter) sink.writeLine(l);
+    sink.endDocument();
+    for (const auto& l : loose) sink.writeLine(l);
+    EXPECT_EQ(sink.pagesWentTo(), "");
+    sink.finish();
+    EXPECT_EQ(sink.pagesWentTo(), path + " (4 pages)");
+    sink.finish();
+    EXPECT_EQ(sink.pagesWentTo(), path + " (4 pages)");
+  }
+  const std::vector<Lines> pages = PageTexts(path, kLetter);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[0], AsPrinted(Lines(report.begin(), report.begin() + 66)));
+  EXPECT_EQ(pages[1], AsPrinted(Lines(report.begin() + 66, report.end())));
+  EXPECT_EQ(pages[2], AsPrinted(letter));
+  EXPECT_EQ(pages[3], AsPrinted(loose));
+}
+
+TEST_F(PdfPrinter, EveryCodePage437CharacterComesBackAsItselfInTheEmbeddedFont) {
+  const std::string path = dir_ + "/glyphs.pdf";
+  Lines lines;
+  std::string all;
+  for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
+  all += ".";  // the no-break blank (255) would end the line, and pdftotext drops blanks there
+  for (size_t at = 0; at < all.size(); at += 80) lines.push_back(all.substr(at, 80));
+  lines.push_back(Cp437("JOSÉ FRANÇOIS MÜLLER, Montréal, Zürich, Ålesund, Señora Núñez"));
+  lines.push_back(Cp437("╔══════╗ ░▒▓█ ▀▄▌▐ ±≥≤÷≈°·√ⁿ²■"));
+  {
+    PdfPrinterSink sink(path, kA4);
+    sink.beginDocument("disk label");
+    for (const auto& l : lines) sink.writeLine(l);
+    sink.endDocument();
+  }
+  const std::vector<Lines> pages = PageTexts(path, kA4);
+  ASSERT_EQ(pages.size(), 1u);
+  // 255, the no-break blank, has the blank's glyph in the font, and reads back as a blank.
+  Lines read = AsPrinted(lines);
+  for (size_t at; (at = read[3].find("\u00A0")) != std::string::npos;) read[3].replace(at, 2, " ");
+  EXPECT_EQ(pages[0], read);
+
+  // Every font of the file is DejaVu Sans Mono, embedded: no glyph fell back to another font.
+  const std::vector<std::string> fonts = PdfFonts(path);
+  EXPECT_FALSE(fonts.empty());
+  for (const std::string& font : fonts) {
+    EXPECT_TRUE(std::regex_search(font, std::regex(R"(^[A-Z]{6}\+DejaVuSansMono .* yes yes yes )")))
+        << font;
+  }
+}
+
+// Where the words stand on the page: each line in its sixth of an inch (the middle of the font's
+// height there), the 66th still on the page, the 67th at the top of the next one; each column at
+// its pitch after the margin, the 80th ending before the right margin.
+TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
+  struct Row {
+    const char* name;
+    Paper paper;
+    const char* pdfinfoSize;
+  };
+  for (const Row& row : {Row{"Letter", kLetter, "612 x 792 pts (letter)"},
+                         Row{"A4", kA4, "595.276 x 841.89 pts (A4)"}}) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir_ + "/" + row.name + ".pdf";
+    {
+      PdfPrinterSink sink(path, row.paper);
+      sink.beginDocument("summary report");
+      for (int k = 1; k <= 67; ++k) {
+        sink.writeLine(std::string((k * 7) % 75, ' ') + "w" + std::to_string(k));
+      }
+      sink.writeLine(std::string(80, '\xDB'));
+      sink.endDocument();
+    }
+    EXPECT_NE(CommandOutput("pdfinfo '" + path + "'")
+                  .find("Page size:       " + std::string(row.pdfinfoSize)),
+              std::string::npos);
+
+    const double pitch = PdfPrinterSink::pitch(row.paper);
+    const double top = (row.paper.heightPt - 66 * 12.0) / 2;
+    const std::string boxes = CommandOutput("pdftotext -bbox '" + path + "' -");
+    const std::regex word(
+        R"re(<page width|<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
+    int page = 0, seen = 0;
+    for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
+         it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      if (m[0] == "<page width") {
+        ++page;
+        continue;
+      }
+      const double xMin = std::stod(m[1]), yMin = std::stod(m[2]), xMax = std::stod(m[3]),
+                   yMax = std::stod(m[4]);
+      const std::string text = m[5];
+      int k = 68, column = 0;
+      if (text[0] == 'w') {
+        k = std::stoi(text.substr(1));
+        column = (k * 7) % 75;
+      }
+      SCOPED_TRACE(text.substr(0, 4));
+      ++seen;
+      EXPECT_EQ(page, k <= 66 ? 1 : 2);
+      const int rowOnPage = (k - 1) % 66;
+      EXPECT_NEAR(xMin, (PdfPrinterSink::kMarginColumns + column) * pitch, 0.1);
+      const double middle = (yMin + yMax) / 2;
+      EXPECT_GT(middle, top + rowOnPage * 12.0);
+      EXPECT_LT(middle, top + (rowOnPage + 1) * 12.0);
+      if (k == 68) {
+        EXPECT_NEAR(xMax, (PdfPrinterSink::kMarginColumns + 80) * pitch, 0.1);
+      }
+    }
+    EXPECT_EQ(seen, 68) << boxes;
+    EXPECT_LE(top + 66 * 12.0, row.paper.heightPt);
+  }
+}
+
+TEST_F(PdfPrinter, ThePagesReplaceTheFileOnlyWhenTheRunEnds) {
+  const std::string path = dir_ + "/run.pdf";
+  std::ofstream(path) << "the last run's pages";
+  const mode_t oldMask = umask(022);
+  {
+    PdfPrinterSink sink(path, kLetter);
+    sink.beginDocument("summary report");
+    sink.writeLine("SUMMARY REPORT");
+    sink.endDocument();
+    // During the run the pages stand in a temporary beside the file, which is untouched.
+    const std::vector<std::string> during = filesInDir();
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".run.pdf.", 0), 0u) << during[0];
+    std::ifstream old(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "the last run's pages");
+    EXPECT_EQ(sink.pages(), 1);
+  }  // the end of the run, without finish(): the pages are put in place all the same
+  umask(oldMask);
+  EXPECT_EQ(filesInDir(), std::vector<std::string>{"run.pdf"});
+  EXPECT_EQ(PageTexts(path, kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
+  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+}
+
+// A folder put in the file's place after the last document: the pages stay where they are, and
+// the user is told where that is.
+TEST_F(PdfPrinter, PagesThatCannotBePutInPlaceStayInTheirTemporaryFile) {
+  const std::string path = dir_ + "/run.pdf";
+  PdfPrinterSink sink(path, kLetter);
+  sink.beginDocument("summary report");
+  sink.writeLine("SUMMARY REPORT");
+  sink.endDocument();
+  fs::create_directory(path);
+  sink.finish();
+  const std::vector<std::string> files = filesInDir();
+  ASSERT_EQ(files.size(), 2u);
+  const std::string kept = dir_ + "/" + files[0];
+  EXPECT_EQ(sink.pagesWentTo(),
+            kept + ", since they could not be put in " + path + " (" + std::strerror(EISDIR) + ")");
+  EXPECT_EQ(PageTexts(kept, kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
+}
+
+TEST_F(PdfPrinter, ARunThatPrintedNothingLeavesNoFile) {
+  const std::string path = dir_ + "/run.pdf";
+  PdfPrinterSink sink(path, kLetter);
+  sink.beginDocument("summary report");
+  sink.writeLine("SUMMARY REPORT");
+  sink.abandonDocument();
+  sink.beginDocument("disk label");
+  sink.endDocument();
+  sink.finish();
+  EXPECT_EQ(sink.pagesWentTo(), "");
+  EXPECT_TRUE(filesInDir().empty());
+}
+
+// Runs `scenario` in a child process, as an ordinary user when the tests run as root (root writes
+// through permission bits): what it reports, or why it could not run.
+std::string InChild(const std::function<std::string()>& scenario) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    close(pipeFds[0]);
+    std::string result = "could not become an ordinary user";
+    if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0)) result = scenario();
+    if (write(pipeFds[1], result.data(), result.size()) < 0) _exit(2);
+    _exit(0);
+  }
+  close(pipeFds[1]);
+  std::string result;
+  char buf[512];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) result.append(buf, size_t(n));
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child failed)";
+  return result;
+}
+
+// A fault at the end of a document is a PrinterFault there and then, and leaves nothing behind;
+// once the cause is cured, the document printed again comes out, and only it.
+TEST_F(PdfPrinter, AFolderThatCannotTakeTheFileFailsAtTheDocumentsEndUntilItIsFixed) {
+  struct Row {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&dir)> breakIt, fixIt;
+  };
+  const Row rows[] = {
+      {"missing folder", "missing/run.pdf", [](const std::string&) {},
+       [](const std::string& d) { fs::create_directory(d + "/missing"); }},
+      {"read-only folder", "ro/run.pdf",
+       [](const std::string& d) {
+         fs::create_directory(d + "/ro");
+         chmod((d + "/ro").c_str(), 0555);
+       },
+       [](const std::string& d) { chmod((d + "/ro").c_str(), 0755); }},
+      {"a folder in the file's place", "run.pdf",
+       [](const std::string& d) { fs::create_directory(d + "/run.pdf"); },
+       [](const std::string& d) { fs::remove(d + "/run.pdf"); }},
+      {"full disk (the file may not grow)", "run.pdf",
+       [](const std::string&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit small{4096, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &small);
+       },
+       [](const std::string&) {
+         rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &any);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    chmod(dir_.c_str(), 0755);
+    const std::string dir = dir_ + "/" + std::to_string(&row - rows);
+    fs::create_directory(dir);
+    chmod(dir.c_str(), 0777);  // the child may be another user
+    const std::string path = dir + "/" + row.file;
+    const std::string result = InChild([&]() -> std::string {
+      row.breakIt(dir);
+      PdfPrinterSink sink(path, kLetter);
+      sink.beginDocument("summary report");
+      sink.writeLine("first attempt");
+      try {
+        sink.endDocument();
+        return "the first attempt was taken";
+      } catch (const PrinterFault&) {
+      }
+      sink.abandonDocument();
+      for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) return "left behind: " + e.path().string();
+      }
+      row.fixIt(dir);
+      sink.beginDocument("summary report");
+      sink.writeLine("second attempt");
+      sink.endDocument();
+      sink.finish();
+      return sink.pagesWentTo();
+    });
+    EXPECT_EQ(result, path + " (1 page)");
+    EXPECT_EQ(PageTexts(path, kLetter), std::vector<Lines>{AsPrinted({"second attempt"})});
+  }
+}
+
+// A locale compiled here for the test (en_US, whose paper is Letter) and the C locale (A4).
+TEST(PaperOfTheLocale, LetterOrA4AsLcPaperSays) {
+  EXPECT_STREQ(PaperForSize(210, 297).name, "A4");
+  EXPECT_STREQ(PaperForSize(216, 279).name, "Letter");
+
+  char tmpl[] = "/tmp/holventa-locale-XXXXXX";
+  const std::string dir = mkdtemp(tmpl);
+  ASSERT_EQ(std::system(("localedef -i en_US -f UTF-8 " + dir + "/en_US.UTF-8").c_str()), 0);
+  const char* keep[] = {"LC_ALL", "LC_PAPER", "LANG", "LOCPATH"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+  for (const char* name : keep) {
+    const char* v = getenv(name);
+    saved.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    unsetenv(name);
+  }
+  setenv("LOCPATH", dir.c_str(), 1);
+  setenv("LC_PAPER", "en_US.UTF-8", 1);
+  EXPECT_STREQ(PaperFromLocale().name, "Letter");
+  setenv("LC_PAPER", "C", 1);
+  EXPECT_STREQ(PaperFromLocale().name, "A4");
+  setenv("LANG", "en_US.UTF-8", 1);
+  unsetenv("LC_PAPER");
+  EXPECT_STREQ(PaperFromLocale().name, "Letter");
+  setenv("LC_ALL", "C.UTF-8", 1);  // LC_ALL wins over LANG
+  EXPECT_STREQ(PaperFromLocale().name, "A4");
+  for (const auto& [name, value] : saved) {
+    if (value) {
+      setenv(name.c_str(), value->c_str(), 1);
+    } else {
+      unsetenv(name.c_str());
+    }
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace holventa

@@ -1,0 +1,60 @@
+// The printer of a run, named by a TARGET (the --printer option, or the build's default):
+//   PATH         a file (appended to), a character device or a named pipe: FilePrinterSink
+//   cups         the system's print spooler, its default destination: SpoolerPrinterSink
+//   cups:QUEUE   the spooler's queue QUEUE
+//   pdf:FILE     pages in a PDF file, put in place when the run ends: PdfPrinterSink
+// A target that starts with "/" or "." is always a path ("./cups" is the file cups). Each kind is
+// one branch of ParsePrinterTarget and one of OpenPrinterTarget; nothing else knows the forms.
+// OpenPrinterTarget stands apart (open_printer_target.cpp, its own library) since it links every
+// kind of sink, cairo and pango among them; parsing links none.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "console/printer.h"
+
+namespace holventa {
+
+// A target that names no printer: the message says why ("the printer target is empty").
+struct BadPrinterTarget : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct PrinterTarget {
+  enum class Kind { kPath, kSpooler, kPdf };
+  Kind kind = Kind::kPath;
+  // The path; the spooler's queue, empty for its default destination; the PDF file.
+  std::string value;
+};
+
+// The forms a target takes, as --help lists them: one "  FORM  meaning" line each.
+inline constexpr const char* kPrinterTargetForms =
+    "  PATH              a file (appended to), a character device or a named pipe\n"
+    "  cups              the print spooler's default destination\n"
+    "  cups:QUEUE        the print spooler's queue QUEUE\n"
+    "  pdf:FILE          pages in the PDF file FILE, made when the run ends (Letter, or A4\n"
+    "                    where LC_PAPER says so)\n"
+    "A PATH that starts with '/' or '.' is never taken for one of the other forms.\n";
+
+// Throws BadPrinterTarget. Opens nothing: a printer that is off is found when it prints.
+PrinterTarget ParsePrinterTarget(std::string_view target);
+
+// A printer of this machine. When the run is over it says where its pages went, for the line
+// the program writes after the terminal is given back.
+class DevicePrinterSink : public PrinterSink {
+ public:
+  // Where the pages of this run went, in words for the user: "/home/ann/PRINTER.TXT", "the
+  // print queue Office (jobs 12, 13)". Empty when nothing reached the printer.
+  virtual std::string pagesWentTo() const = 0;
+  // The run is over (the terminal has been given back): a sink that keeps its pages until then
+  // puts them in place now, before pagesWentTo() is asked.
+  virtual void finish() {}
+};
+
+// The sink for `target`; opens nothing yet (the first printed line does).
+std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target);
+
+}  // namespace holventa

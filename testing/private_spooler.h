@@ -1,0 +1,60 @@
+// A print spooler of the tests' own: a cupsd started in a temporary folder with its own
+// configuration, listening on a socket there (the CUPS_SERVER a program under test is given),
+// with raw queues whose backend is a small script of the tests: it writes the bytes of each job
+// it prints to a file of the queue's folder, the job's name beside it. The system's filters and
+// programs are reached through a ServerBin folder of links to them.
+//
+// cupsd must run as root to drop to its user (lp); where it cannot start, started() is false and
+// whyNot() says why, for the test to skip with.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace holventa {
+
+class PrivateSpooler {
+ public:
+  struct Job {
+    int id = 0;
+    std::string name;   // the job's name ("holquest: summary report")
+    std::string bytes;  // what the backend was sent
+  };
+
+  PrivateSpooler();
+  ~PrivateSpooler();
+  PrivateSpooler(const PrivateSpooler&) = delete;
+  PrivateSpooler& operator=(const PrivateSpooler&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  const std::string& whyNot() const { return whyNot_; }
+  // The spooler's socket, for CUPS_SERVER.
+  const std::string& server() const { return socket_; }
+
+  // A raw queue printing through the tests' backend, enabled and accepting jobs. False when
+  // lpadmin fails.
+  bool addQueue(const std::string& queue);
+  // lpadmin -d, cupsenable, cupsdisable, cupsaccept, cupsreject: false when the command fails.
+  bool setDefault(const std::string& queue);
+  bool enable(const std::string& queue);
+  bool disable(const std::string& queue);
+  bool accept(const std::string& queue);
+  bool reject(const std::string& queue);
+
+  // The jobs the queue's backend has printed, by job number.
+  std::vector<Job> printed(const std::string& queue) const;
+  // Waits until the queue has printed `count` jobs; false after the timeout.
+  bool waitForPrinted(const std::string& queue, size_t count, int timeoutMs = 10000) const;
+  // The numbers of the jobs the spooler still holds, printed or not yet (lpstat).
+  std::string notCompleted(const std::string& queue) const;
+
+ private:
+  int run(const std::vector<std::string>& argv, std::string* out = nullptr) const;
+
+  std::string dir_, socket_, whyNot_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace holventa

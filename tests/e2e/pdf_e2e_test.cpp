@@ -1,0 +1,207 @@
+// holquest printing into a PDF file (--printer=pdf:FILE), read back with poppler's tools: the
+// pages hold the lines the printer file gets from the same answers, one document from a page of
+// its own; the accented letters of a name and a city come back as themselves; a folder that
+// cannot take the file is the printer trap until it can.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/pdf_text.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/whole_run.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// The tests run in the C locale, whose paper is A4: 90 columns across, 5 of them the left margin.
+constexpr double kA4Pitch = 210.0 / 25.4 * 72.0 / 90;
+constexpr int kMargin = 5;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+Lines CrLfLines(const std::string& bytes) {
+  Lines out;
+  size_t at = 0;
+  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    out.push_back(bytes.substr(at, end - at));
+  }
+  return out;
+}
+
+Lines WithoutTheClock(Lines lines) {
+  for (std::string& line : lines) line = e2e::WithoutTheClock(line);
+  return lines;
+}
+
+std::vector<Lines> Pages(const std::string& pdf) {
+  std::vector<Lines> pages;
+  for (const Lines& page : PdfPageTexts(pdf, kA4Pitch, kMargin)) {
+    pages.push_back(WithoutTheClock(page));
+  }
+  return pages;
+}
+
+class HolquestPdf : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/holquest-pdf-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string folder(const std::string& name) {
+    fs::create_directory(dir_ + "/" + name);
+    return dir_ + "/" + name;
+  }
+  std::string dir_;
+};
+
+TEST_F(HolquestPdf, TheRunsDocumentsArePagesOfTheLinesThePrinterFileGets) {
+  const std::string paperDir = folder("paper");
+  {
+    PtySession onFile(HOLQUEST_BINARY, paperDir);
+    AnswerUpToTheReport(onFile);
+    PrintTheReport(onFile);
+    OrderToTheEnd(onFile);
+  }
+  const Lines paper = WithoutTheClock(CrLfLines(ReadFile(paperDir + "/PRINTER.TXT")));
+
+  const std::string pdf = dir_ + "/run.pdf";
+  PtySession s(HOLQUEST_BINARY, folder("pdf"), Launch{{"--printer=pdf:" + pdf}, {}});
+  AnswerUpToTheReport(s);
+  PrintTheReport(s);
+  EXPECT_FALSE(fs::exists(pdf)) << "the pages go into place when the run ends";
+  OrderToTheEnd(s);
+
+  // The printer file's three documents: the report, the letter from its blank first line, the
+  // label; each fits a page of 66 lines.
+  const auto letter =
+      std::find(paper.begin(), paper.end(), std::string(23, ' ') + "COMPLETE REPORT ORDER") - 1;
+  const auto label = std::find(paper.begin(), paper.end(),
+                               "  cut with scissors and stick on your disk with tape ");
+  ASSERT_TRUE(paper.begin() < letter && letter < label && label < paper.end());
+  ASSERT_LE(letter - paper.begin(), 66);
+  ASSERT_LE(label - letter, 66);
+  const std::vector<Lines> pages = Pages(pdf);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(pages[0], TrimmedPage(Lines(paper.begin(), letter)));
+  EXPECT_EQ(pages[1], TrimmedPage(Lines(letter, label)));
+  EXPECT_EQ(pages[2], TrimmedPage(Lines(label, paper.end())));
+
+  const std::vector<std::string> fonts = PdfFonts(pdf);
+  EXPECT_FALSE(fonts.empty());
+  for (const std::string& font : fonts) {
+    EXPECT_NE(font.find("DejaVuSansMono"), std::string::npos) << font;
+    EXPECT_NE(font.find(" yes yes yes "), std::string::npos) << "not embedded: " << font;
+  }
+  EXPECT_NE(
+      CommandOutput("pdfinfo '" + pdf + "'").find("Page size:       595.276 x 841.89 pts (A4)"),
+      std::string::npos);
+  EXPECT_NE(s.output().find("\r\nholquest: the printed pages went to " + pdf + " (3 pages)\r\n"),
+            std::string::npos)
+      << s.output().substr(s.output().size() - 300);
+}
+
+TEST_F(HolquestPdf, AccentedLettersOfTheNameAndTheCityComeBackAsThemselves) {
+  const std::string pdf = dir_ + "/run.pdf";
+  PtySession s(HOLQUEST_BINARY, folder("run"), Launch{{"--printer=pdf:" + pdf}, {}});
+  AnswerUpToTheReport(s);
+  PrintTheReport(s);
+  OrderToTheEnd(s, "François Dupré-Müller\r3 rue de l'Église\rTrois-Rivières\rQC\rG9A 5H7\r");
+  const std::vector<Lines> pages = Pages(pdf);
+  ASSERT_EQ(pages.size(), 3u);
+  const auto has = [](const Lines& page, const std::string& line) -> ::testing::AssertionResult {
+    if (std::find(page.begin(), page.end(), line) != page.end()) {
+      return ::testing::AssertionSuccess();
+    }
+    std::string all;
+    for (const std::string& l : page) all += l + "\n";
+    return ::testing::AssertionFailure() << "no line \"" << line << "\" on the page:\n" << all;
+  };
+  // The letter's sender and signature; the label's lines, their side at column 50.
+  EXPECT_TRUE(has(pages[1], "from:François Dupré-Müller"));
+  EXPECT_TRUE(has(pages[1], "     3 rue de l'Église"));
+  EXPECT_TRUE(has(pages[1], "     Trois-Rivières"));
+  EXPECT_TRUE(has(pages[1], std::string(29, ' ') + "François Dupré-Müller"));
+  EXPECT_TRUE(has(pages[2], "     l  François Dupré-Müller" + std::string(20, ' ') + "l"));
+  EXPECT_TRUE(has(pages[2], "     l  Trois-Rivières,  Canada" + std::string(18, ' ') + "l"));
+}
+
+// The folder of the file is missing, or is read-only (as an ordinary user, the programs' users:
+// root writes through permission bits): the printer trap, with nothing left in the folder; once
+// it is mended the report prints again, and the file holds it.
+TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
+  struct Row {
+    const char* name;
+    std::function<void(const std::string&)> spoil, mend;
+  } rows[] = {
+      {"missing folder", [](const std::string&) {},
+       [](const std::string& f) {
+         fs::create_directory(f);
+         chmod(f.c_str(), 0777);
+       }},
+      {"read-only folder",
+       [](const std::string& f) {
+         fs::create_directory(f);
+         chmod(f.c_str(), 0555);
+       },
+       [](const std::string& f) { chmod(f.c_str(), 0777); }},
+  };
+  // As root the program runs as "nobody", from a copy that user can reach.
+  chmod(dir_.c_str(), 0777);
+  const std::string binary = dir_ + "/holquest";
+  fs::copy_file(HOLQUEST_BINARY, binary);
+  const bool root = geteuid() == 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string pages = dir_ + "/" + row.name, pdf = pages + "/run.pdf";
+    row.spoil(pages);
+    const std::string work = folder(std::string(row.name) + " run");
+    chmod(work.c_str(), 0777);
+    Launch launch{{"--printer=pdf:" + pdf}, {{"HOME", work}}};
+    std::string program = binary;
+    if (root) {
+      launch.args.insert(launch.args.begin(),
+                         {"--reuid=65534", "--regid=65534", "--clear-groups", binary});
+      program = "/usr/bin/setpriv";
+    }
+    PtySession s(program, work, launch);
+    AnswerUpToTheReport(s);
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
+        << s.screenText();
+    EXPECT_TRUE(!fs::exists(pages) || fs::is_empty(pages)) << "left behind in " << pages;
+    row.mend(pages);
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+    PrintTheReport(s);
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+    const std::vector<Lines> printed = Pages(pdf);
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(printed[0].front(), std::string(29, ' ') + "SUMMARY REPORT");
+    EXPECT_EQ(printed[0].back(), std::string(76, '-'));
+    EXPECT_NE(s.output().find("\r\nholquest: the printed pages went to " + pdf + " (1 page)\r\n"),
+              std::string::npos)
+        << s.output().substr(s.output().size() - 300);
+  }
+}
+
+}  // namespace
+}  // namespace holventa::e2e

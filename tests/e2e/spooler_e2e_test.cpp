@@ -1,0 +1,130 @@
+// holquest printing through the system's print spooler: a cupsd of the tests' own with a raw
+// queue whose backend keeps each job's bytes (testing/private_spooler.h), named by
+// --printer=cups:QUEUE and reached through CUPS_SERVER.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "testing/private_spooler.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/whole_run.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+class HolquestSpooler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spooler_ = std::make_unique<PrivateSpooler>();
+    if (!spooler_->started()) GTEST_SKIP() << "no private cupsd: " << spooler_->whyNot();
+    ASSERT_TRUE(spooler_->addQueue("Paper"));
+    char tmpl[] = "/tmp/holquest-spooler-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  Launch onTheSpooler(const std::string& queue = "Paper") const {
+    return Launch{{"--printer=cups:" + queue}, {{"CUPS_SERVER", spooler_->server()}}};
+  }
+  std::unique_ptr<PrivateSpooler> spooler_;
+  std::string dir_;
+};
+
+TEST_F(HolquestSpooler, EachPrintedDocumentIsOneJobOfItsLines) {
+  // The paper of the same answers on the printer file, to compare the jobs with.
+  fs::create_directory(dir_ + "/file");
+  {
+    PtySession onFile(HOLQUEST_BINARY, dir_ + "/file");
+    AnswerUpToTheReport(onFile);
+    PrintTheReport(onFile);
+    OrderToTheEnd(onFile);
+  }
+  const std::string paper = ReadFile(dir_ + "/file/PRINTER.TXT");
+
+  PtySession s(HOLQUEST_BINARY, dir_, onTheSpooler());
+  AnswerUpToTheReport(s);
+  PrintTheReport(s);
+  ASSERT_TRUE(spooler_->waitForPrinted("Paper", 1));
+  OrderToTheEnd(s);
+  ASSERT_TRUE(spooler_->waitForPrinted("Paper", 3));
+  const auto jobs = spooler_->printed("Paper");
+  ASSERT_EQ(jobs.size(), 3u);
+  EXPECT_EQ(jobs[0].name, "holquest: summary report");
+  EXPECT_EQ(jobs[1].name, "holquest: order letter");
+  EXPECT_EQ(jobs[2].name, "holquest: disk label");
+  EXPECT_EQ(jobs[0].bytes.substr(0, 47), "\r\n" + std::string(29, ' ') + "SUMMARY REPORT\r\n");
+  EXPECT_NE(jobs[1].bytes.find(std::string(23, ' ') + "COMPLETE REPORT ORDER\r\n"),
+            std::string::npos);
+  const std::string labelStart = "  cut with scissors and stick on your disk with tape \r\n";
+  EXPECT_EQ(jobs[2].bytes.substr(0, labelStart.size()), labelStart);
+  EXPECT_EQ(WithoutTheClock(jobs[0].bytes + jobs[1].bytes + jobs[2].bytes), WithoutTheClock(paper));
+  EXPECT_EQ(spooler_->notCompleted("Paper"), "");
+  EXPECT_NE(s.output().find("\r\nholquest: the printed pages went to the print queue Paper (jobs " +
+                            std::to_string(jobs[0].id) + ", " + std::to_string(jobs[1].id) + ", " +
+                            std::to_string(jobs[2].id) + ")\r\n"),
+            std::string::npos)
+      << s.output().substr(s.output().size() - 300);
+  EXPECT_FALSE(fs::exists(dir_ + "/PRINTER.TXT"));
+}
+
+// A queue that is stopped or refuses jobs is a printer that is not ready: the printer trap, and
+// after it is mended the report arrives whole and once.
+TEST_F(HolquestSpooler, ARefusingQueueShowsThePrinterTrapAndTheRetryArrivesOnce) {
+  struct Row {
+    const char* name;
+    std::function<bool(PrivateSpooler&)> refuse, mend;
+  } rows[] = {
+      {"stopped", [](PrivateSpooler& p) { return p.disable("Paper"); },
+       [](PrivateSpooler& p) { return p.enable("Paper"); }},
+      {"rejecting jobs", [](PrivateSpooler& p) { return p.reject("Paper"); },
+       [](PrivateSpooler& p) { return p.accept("Paper"); }},
+  };
+  size_t printedBefore = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(row.refuse(*spooler_));
+    PtySession s(HOLQUEST_BINARY, dir_, onTheSpooler());
+    AnswerUpToTheReport(s);
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
+        << s.screenText();
+    ASSERT_TRUE(row.mend(*spooler_));
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+    PrintTheReport(s);
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+    ASSERT_TRUE(spooler_->waitForPrinted("Paper", printedBefore + 1));
+    const auto jobs = spooler_->printed("Paper");
+    ASSERT_EQ(jobs.size(), printedBefore + 1);
+    const auto& report = jobs.back();
+    printedBefore = jobs.size();
+    EXPECT_EQ(report.name, "holquest: summary report");
+    EXPECT_EQ(report.bytes.substr(0, 47), "\r\n" + std::string(29, ' ') + "SUMMARY REPORT\r\n");
+    EXPECT_EQ(report.bytes.substr(report.bytes.size() - 78), std::string(76, '-') + "\r\n");
+    EXPECT_EQ(report.bytes.find("SUMMARY REPORT", 40), std::string::npos);
+    EXPECT_EQ(spooler_->notCompleted("Paper"), "");
+    EXPECT_NE(s.output().find("holquest: the printed pages went to the print queue Paper (job " +
+                              std::to_string(report.id) + ")\r\n"),
+              std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace holventa::e2e

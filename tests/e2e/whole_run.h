@@ -1,0 +1,60 @@
+// One run of holquest through the pseudo-terminal, in the steps the device tests share: the
+// interview up to the report's pause, and the order path from there to the closing screen
+// (report, letter with a corrected address, data file, label). The answers are those of the
+// scripted whole run (interview_answers.h), with a population of 1234567.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/e2e/interview_answers.h"
+#include "tests/e2e/pty_session.h"
+
+namespace holventa::e2e {
+
+// Answers every question; the report's screen then waits at its pause. Returns the data file's
+// name as the screen told it.
+inline std::string AnswerUpToTheReport(PtySession& s) {
+  EXPECT_TRUE(s.waitFor("Enter your complete name")) << s.screenText();
+  s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
+  EXPECT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+  const std::string name = s.row(7).substr(23, 12);
+  s.type("QUEBEC\rH3C 3J7\rC\rN\r1234567\rM\r" + kProfileToHouseAnswers + HeatingToHabits("N"));
+  EXPECT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+  return name;
+}
+
+// From the report's pause: the report prints and the order invitation shows.
+inline void PrintTheReport(PtySession& s) {
+  s.type("\r");
+  EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
+}
+
+// From the order invitation to the closing screen: the letter, the data file, the label. The
+// address is corrected to `corrected` (name, street, city, state, postal code, each ended by
+// ENTER).
+inline void OrderToTheEnd(
+    PtySession& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
+  s.type("\r\rY\r" + corrected + "N\rY\r\r");
+  EXPECT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
+  s.type("\r");
+  EXPECT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();
+  s.type("\r");
+  EXPECT_TRUE(s.waitForPrompt("Your envelope must include", 16, 43)) << s.screenText();
+  s.type("\r");
+  EXPECT_TRUE(s.waitForPrompt("or Q + ENTER to quit...", 13, 56)) << s.screenText();
+  s.type("\r");
+  EXPECT_EQ(s.waitForExit(), 0);
+}
+
+// `bytes` with what the clock decides (the data file's name, dates, times) written the same in
+// every run.
+inline std::string WithoutTheClock(const std::string& bytes) {
+  std::string out = std::regex_replace(bytes, std::regex("JOM[0-9]{5}\\.LRG"), "JOMnnnnn.LRG");
+  out = std::regex_replace(out, std::regex("[01][0-9]-[0-3][0-9]-[0-9]{4}"), "mm-dd-yyyy");
+  return std::regex_replace(out, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"), "hh:mm:ss");
+}
+
+}  // namespace holventa::e2e

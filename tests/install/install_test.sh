@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
+# and `DESTDIR=DIR cmake --install BUILD` each give exactly the two programs, their manual pages,
+# the README and the licence; the installed programs run, carry none of the test doubles, and the
+# installed manual pages are found by man(1) and render without warnings.
+#   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION
+set -euo pipefail
+build=$1 configured_prefix=$2 version=$3
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+expected_files() {  # the files under a prefix, relative to it
+  printf '%s\n' bin/holintro bin/holquest share/doc/holventa/LICENSE \
+    share/doc/holventa/README.md share/man/man1/holintro.1 share/man/man1/holquest.1
+}
+
+check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFIX_IN_ROOT
+  local root=$1 prefix=$2
+  local want got
+  want=$(expected_files | sed "s|^|${prefix#/}/|" | sort)
+  got=$(cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
+  [ "$got" = "$want" ] || fail "$root holds"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
+  local dir=$root/${prefix#/}
+  for program in holquest holintro; do
+    local out
+    out=$("$dir/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
+    [[ $out == *"$version"* ]] || fail "$program --version prints '$out', not the version $version"
+    local symbols
+    symbols=$(nm -C "$dir/bin/$program")
+    grep -q 'holventa::RunOnTerminal' <<<"$symbols" || fail "$program: no symbols to look through"
+    local doubles
+    doubles=$(grep -E 'holventa::(Fake|Scripted)|ConsoleFixture' <<<"$symbols" || true)
+    [ -z "$doubles" ] || fail "$program carries test doubles: $(head -3 <<<"$doubles")"
+    local warnings
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$dir/share/man/man1/$program.1" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
+    MANWIDTH=80 man -M "$dir/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
+      fail "man -M $dir/share/man $program finds no page"
+  done
+  cmp -s "$dir/share/doc/holventa/LICENSE" "$(dirname "$0")/../../LICENSE" ||
+    fail "the installed LICENSE is not the project's"
+}
+
+# DESTDIR: everything lands under DESTDIR + the configured prefix, nothing beside it.
+DESTDIR=$tmp/dest cmake --install "$build" >/dev/null
+check_tree "$tmp/dest" "$configured_prefix"
+
+# --prefix at install time: the same files under another prefix.
+cmake --install "$build" --prefix "$tmp/elsewhere/opt/holventa" >/dev/null
+check_tree "$tmp/elsewhere" /opt/holventa
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install: the DESTDIR and --prefix trees hold the 6 files and work"
