@@ -30,7 +30,8 @@ void Screen::setWindow(int top, int bottom) {
 void Screen::clear() {
   const int first = windowSet_ ? top_ : 1;
   const int last = windowSet_ ? bottom_ : kRows;
-  for (int r = first; r <= last; ++r) fillRow(r, blank());
+  const Row blanks = blankRow();
+  for (int r = first; r <= last; ++r) setRow(r, blanks);
   setCursor(windowSet_ ? top_ : 1, 1, false);
 }
 
@@ -55,10 +56,8 @@ void Screen::newLine() {
 }
 
 void Screen::scrollWindow() {
-  for (int r = top_; r < bottom_; ++r) {
-    for (int c = 1; c <= kCols; ++c) set(r, c, cells_[r][c - 1]);
-  }
-  fillRow(bottom_, blank());
+  for (int r = top_; r < bottom_; ++r) setRow(r, cells_[r]);
+  setRow(bottom_, blankRow());
   ++scrolls_;
 }
 
@@ -90,13 +89,30 @@ void Screen::set(int row, int col, Cell c) {
   Cell& at = cells_[row - 1][col - 1];
   if (at == c) return;
   at = c;
-  Span& span = changed_[row - 1];
-  if (col < span.first) span.first = col;
-  if (col > span.last) span.last = col;
+  mark(row, col, col);
 }
 
-void Screen::fillRow(int row, Cell c) {
-  for (int col = 1; col <= kCols; ++col) set(row, col, c);
+void Screen::setRow(int row, const Row& cells) {
+  Row& at = cells_[row - 1];
+  int first = 0;
+  while (first < kCols && at[first] == cells[first]) ++first;
+  if (first == kCols) return;
+  int last = kCols - 1;
+  while (at[last] == cells[last]) --last;
+  at = cells;
+  mark(row, first + 1, last + 1);
+}
+
+void Screen::mark(int row, int first, int last) {
+  Span& span = changed_[row - 1];
+  if (first < span.first) span.first = first;
+  if (last > span.last) span.last = last;
+}
+
+Screen::Row Screen::blankRow() const {
+  Row row;
+  row.fill(blank());
+  return row;
 }
 
 Screen::Span Screen::changed(int row) const {

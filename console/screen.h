@@ -75,12 +75,16 @@ class Screen {
   void clearMarks();
 
  private:
+  using Row = std::array<Cell, kCols>;
   void scrollWindow();
+  // Each writes the cells and marks those that change.
   void set(int row, int col, Cell c);
-  void fillRow(int row, Cell c);
+  void setRow(int row, const Row& cells);
+  void mark(int row, int first, int last);
   Cell blank() const { return Cell{' ', fg_, bg_}; }
+  Row blankRow() const;
 
-  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  std::array<Row, kRows> cells_{};
   std::array<Span, kRows> changed_{};
   int row_ = 1, col_ = 1;
   bool pending_ = false;
