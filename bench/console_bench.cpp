@@ -127,7 +127,8 @@ class OnPseudoTerminal {
 // A Terminal on the pseudo-terminal showing a model that `change` alters before every present:
 // each present meets the marks of one change. The model's share of the figure is what
 // BM_QuestionScreenIntoModel shows; a typed key's is a few nanoseconds.
-void PresentEachChange(benchmark::State& state, const std::function<void(Console&, bool)>& change) {
+void PresentEachChange(benchmark::State& state,
+                       const std::function<void(Screen&, Console&, bool)>& change) {
   OnPseudoTerminal pty;
   Terminal terminal;
   Screen screen;
@@ -139,7 +140,7 @@ void PresentEachChange(benchmark::State& state, const std::function<void(Console
   terminal.show(screen);
   bool second = false;
   for (auto _ : state) {
-    change(c, second);
+    change(screen, c, second);
     terminal.show(screen);
     second = !second;
   }
@@ -149,13 +150,12 @@ void PresentEachChange(benchmark::State& state, const std::function<void(Console
 // One typed key: a single cell and the cursor change between two presents (the key, then the key
 // taken back).
 void BM_TerminalPresentOneKey(benchmark::State& state) {
-  PresentEachChange(state, [](Console& c, bool second) {
-    Screen& s = c.screen();
+  PresentEachChange(state, [](Screen& s, Console& c, bool second) {
     if (second) {
       s.setCursor(s.cursorRow(), s.cursorCol() - 1, false);
       s.poke(s.cursorRow(), s.cursorCol(), ' ');
     } else {
-      s.put('J');
+      c.text("J");
     }
   });
 }
@@ -164,7 +164,7 @@ BENCHMARK(BM_TerminalPresentOneKey);
 // A new question screen: most of the window changes between two presents (the country menu, then
 // the first question again).
 void BM_TerminalPresentQuestionScreen(benchmark::State& state) {
-  PresentEachChange(state, [](Console& c, bool second) {
+  PresentEachChange(state, [](Screen&, Console& c, bool second) {
     if (second) {
       c.clear();
       FirstQuestion(c);

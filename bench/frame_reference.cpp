@@ -2,7 +2,8 @@
 // the same first frame (the blue screen, the title rows, the block bar, the two notes at the
 // bottom and the first question as holquest asks it) with the fewest sensible calls, then echoes
 // typed keys at the cursor until Ctrl+C. It has no model of its own: ncursesw's refresh is its
-// only differ, and cyan on blue is the default pair, as in holquest's terminal layer. Built with
+// only differ, and cyan on blue is the default pair, as in holquest's terminal layer (in the
+// same colours: the 256-colour cube's where the terminal has it). Built with
 // REFERENCE_ORDINARY_PAIR, cyan on blue is an ordinary colour pair instead, to show what that
 // costs: ncursesw puts the terminal back to its default colours after every refresh.
 #define NCURSES_WIDECHAR 1
@@ -22,12 +23,16 @@ int main() {
   nonl();
   if (has_colors()) {
     start_color();
+    // The PC's cyan and blue as holquest draws them: with 256 colours the nearest entries of the
+    // colour cube (00AFAF and 0000AF), otherwise the palette's.
+    const short cyan = COLORS >= 256 ? 37 : COLOR_CYAN;
+    const short blue = COLORS >= 256 ? 19 : COLOR_BLUE;
 #ifdef REFERENCE_ORDINARY_PAIR
-    init_pair(1, COLOR_CYAN, COLOR_BLUE);
+    init_pair(1, cyan, blue);
     bkgd(COLOR_PAIR(1) | ' ');
     attrset(COLOR_PAIR(1));
 #else
-    assume_default_colors(COLOR_CYAN, COLOR_BLUE);
+    assume_default_colors(cyan, blue);
 #endif
   }
   // Rows and columns from 0 here: row 1 of the frame is curses row 0.

@@ -106,6 +106,10 @@ size_t Param(int n) {  // "\e[" n letter, the parameter left out where it is 1
 
 std::string ColourPart(int base, int index) {
   if (index < 0) return std::to_string(base + 9);  // the terminal's default colour
+  if (index & 0x1000000) {                         // a direct colour
+    return std::to_string(base + 8) + ";2;" + std::to_string(index >> 16 & 0xFF) + ";" +
+           std::to_string(index >> 8 & 0xFF) + ";" + std::to_string(index & 0xFF);
+  }
   if (index < 8) return std::to_string(base + index);
   if (index < 16) return std::to_string(base + 60 + index - 8);
   return std::to_string(base + 8) + ";5;" + std::to_string(index);
@@ -115,7 +119,8 @@ std::string ColourPart(int base, int index) {
 // must go off.
 size_t SgrCost(const CellLook& pen, const CellLook& to) {
   if (pen == to) return 0;
-  const bool reset = (pen.bold && !to.bold) || (pen.blink && !to.blink);
+  const bool reset =
+      (pen.bold && !to.bold) || (pen.blink && !to.blink) || (pen.underline && !to.underline);
   std::string p;
   auto add = [&p](const std::string& part) { p += (p.empty() ? "" : ";") + part; };
   const CellLook from = reset ? CellLook{} : pen;
@@ -123,6 +128,7 @@ size_t SgrCost(const CellLook& pen, const CellLook& to) {
   if (from.fg != to.fg) add(ColourPart(30, to.fg));
   if (from.bg != to.bg) add(ColourPart(40, to.bg));
   if (to.bold && !from.bold) add("1");
+  if (to.underline && !from.underline) add("4");
   if (to.blink && !from.blink) add("5");
   return 3 + p.size();  // "\e[" ... "m"
 }

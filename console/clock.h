@@ -2,6 +2,8 @@
 // scripted clock in tests (testing/scripted_clock.h).
 #pragma once
 
+#include <string>
+
 namespace holventa {
 
 struct ClockDate {
@@ -21,5 +23,10 @@ class Clock {
   // Lets a notice stand on the screen for a while.
   virtual void wait(double seconds) = 0;
 };
+
+// The date as the programs write it, mm-dd-yyyy ("10-05-1991").
+std::string FormatDate(const ClockDate& d);
+// The time of day as the programs write it, hh:mm:ss ("12:00:07").
+std::string FormatTime(const ClockTime& t);
 
 }  // namespace holventa

@@ -16,7 +16,6 @@ class Console {
  public:
   Console(Screen& screen, Keyboard& keyboard, Clock& clock);
 
-  Screen& screen() { return screen_; }
   Clock& clock() { return clock_; }
 
   void clear();

@@ -73,7 +73,7 @@ TEST(Console, LineEditorEditsAndRedrawsInPlace) {
   EXPECT_EQ(f.keys.beeps(), 1);
 }
 
-TEST(Console, EditingALineThatStartsAfterColumn80) {
+TEST(Console, ALineAfterAFullPromptRowIsTypedAndEditedOnTheNextRow) {
   ConsoleFixture f;
   f.console.window(6, 20);
   for (char c : std::string("ABC")) f.keys.press(Key{Key::kChar, static_cast<std::uint8_t>(c)});
@@ -145,7 +145,7 @@ TEST(Console, StandardScreensWriteTheirLines) {
                                  " ...Don't answer for anybody else...", ""}));
 }
 
-TEST(Console, FrameRowsAndColours) {
+TEST(Console, FrameDrawsItsTextsAndBarInCyanOnBlueAndOpensRows6To20) {
   ConsoleFixture f;
   f.console.screenFrame();
   const std::string blank(80, ' ');

@@ -21,6 +21,8 @@ constexpr char16_t kHigh[128] = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+}  // namespace
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -33,8 +35,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
   }
 }
-
-}  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t ch) {
   if (ch < 32) return kLow[ch];
@@ -70,28 +70,61 @@ std::string Cp437ToUtf8(std::string_view text) {
   return out;
 }
 
+bool IsUtf8Scalar(char32_t cp, std::size_t length) {
+  constexpr char32_t kShortest[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (length < 2 || length > 4 || cp < kShortest[length]) return false;
+  return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+std::size_t Utf8Length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+namespace {
+
+// The character at `i`, which moves past it; nothing for an ill-formed sequence, which `i` moves
+// past as far as its bytes can belong to it.
+std::optional<char32_t> NextUtf8(std::string_view utf8, size_t& i) {
+  const auto lead = static_cast<std::uint8_t>(utf8[i++]);
+  const size_t len = Utf8Length(lead);
+  if (len == 1) return lead;
+  if (len == 0) return std::nullopt;
+  char32_t cp = lead & (0x7F >> len);
+  for (size_t k = 1; k < len; ++k) {
+    if (i == utf8.size() || (static_cast<std::uint8_t>(utf8[i]) & 0xC0) != 0x80) {
+      return std::nullopt;
+    }
+    cp = (cp << 6) | (static_cast<std::uint8_t>(utf8[i++]) & 0x3F);
+  }
+  if (!IsUtf8Scalar(cp, len)) return std::nullopt;
+  return cp;
+}
+
+char Cp437Char(char32_t cp) {
+  return static_cast<char>(UnicodeToCp437(cp).value_or('?'));
+}
+
+}  // namespace
+
 std::string Cp437(std::string_view utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<std::uint8_t>(utf8[i]);
-    char32_t cp = b;
-    size_t len = 1;
-    if (b >= 0xF0) {
-      len = 4, cp = b & 0x07;
-    } else if (b >= 0xE0) {
-      len = 3, cp = b & 0x0F;
-    } else if (b >= 0xC0) {
-      len = 2, cp = b & 0x1F;
-    }
-    for (size_t k = 1; k < len && i + k < utf8.size(); ++k) {
-      cp = (cp << 6) | (static_cast<std::uint8_t>(utf8[i + k]) & 0x3F);
-    }
-    i += len;
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else {
-      out.push_back(static_cast<char>(UnicodeToCp437(cp).value_or('?')));
-    }
+    const std::optional<char32_t> cp = NextUtf8(utf8, i);
+    out.push_back(!cp ? '?' : *cp < 0x80 ? static_cast<char>(*cp) : Cp437Char(*cp));
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const std::optional<char32_t> cp = NextUtf8(utf8, i);
+    if (!cp) return std::nullopt;
+    out.push_back(*cp < 0x80 ? static_cast<char>(*cp) : Cp437Char(*cp));
   }
   return out;
 }

@@ -13,6 +13,9 @@
 
 namespace holventa {
 
+// What went wrong, as the drive can tell it. The program's disk-error trap shows one message
+// whatever the kind; the kinds say how the folder drive reads the system's errors (a read-only
+// folder is write-protected, a full file system a full disk), which its tests check.
 struct DiskFault : std::runtime_error {
   enum class Kind {
     kNoDisk,          // the folder is missing: no disk in the drive

@@ -11,6 +11,12 @@
 
 namespace holventa {
 
+// The PC's own colours of the 16 text colours (the text-mode palette), as 0xRRGGBB: black, blue,
+// green, cyan, red, magenta, brown, light grey, then dark grey and the bright seven.
+inline constexpr std::uint32_t kTextModeRgb[16] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t fg = 7;  // 0-15 text colours, 16-31 the same colours blinking

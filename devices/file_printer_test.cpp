@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -10,7 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
@@ -19,18 +19,8 @@ namespace fs = std::filesystem;
 
 class FilePrinter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holventa-printer-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string contents(const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
 
 TEST_F(FilePrinter, AppendsEachLineInUtf8WithCrLf) {
@@ -44,11 +34,11 @@ TEST_F(FilePrinter, AppendsEachLineInUtf8WithCrLf) {
         "71\xF8"
         "F caf\x82 \xDB");  // code page 437: degree sign, e acute, full block
     // Written through at once: the file holds the lines before the sink is gone.
-    EXPECT_EQ(contents(path), "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\n");
+    EXPECT_EQ(ReadFile(path), "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\n");
   }
   FilePrinterSink next(path);
   next.writeLine("next run");
-  EXPECT_EQ(contents(path),
+  EXPECT_EQ(ReadFile(path),
             "earlier\r\nSUMMARY REPORT\r\n\r\n71\u00B0F caf\u00E9 \u2588\r\nnext run\r\n");
 }
 
@@ -70,7 +60,7 @@ TEST_F(FilePrinter, AMissingFolderFailsUntilItIsThere) {
   EXPECT_THROW(sink.writeLine("two"), PrinterFault);
   fs::create_directory(dir_ + "/missing");  // the printer is switched on again
   sink.writeLine("three");
-  EXPECT_EQ(contents(path), "three\r\n");
+  EXPECT_EQ(ReadFile(path), "three\r\n");
 }
 
 TEST_F(FilePrinter, AFullDiskFails) {

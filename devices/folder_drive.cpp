@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "console/cp437.h"
 #include "console/disk_name.h"
@@ -21,10 +22,14 @@ namespace {
 
 using Kind = DiskFault::Kind;
 
-// The stored name of an entry of the folder (UTF-8 on this machine), when it is an 8.3 name.
+// The stored name of an entry of the folder (UTF-8 on this machine), when it is an 8.3 name. An
+// entry whose name is not well-formed UTF-8 has none: an overlong "A" is not the letter A, and the
+// file must not be taken for (or replaced as) A.TXT.
 std::string StoredName(const char* entry) {
+  const std::optional<std::string> name = Utf8ToCp437(entry);
+  if (!name) return {};
   try {
-    return DiskName(std::string(kDrivePrefix) + Cp437(entry));
+    return DiskName(std::string(kDrivePrefix) + *name);
   } catch (const DiskFault&) {
     return {};
   }

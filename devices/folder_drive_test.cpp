@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <stdlib.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,34 +11,17 @@
 #include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 
 #include "console/disk_name.h"
 #include "console/drive.h"
 #include "testing/fake_drive.h"
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = DiskFault::Kind;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
 
 Kind KindOf(const std::function<void()>& f) {
   try {
@@ -56,15 +38,6 @@ void WriteLines(Drive& d, const std::string& path, const std::vector<std::string
   for (const std::string& l : lines) f->writeLine(l);
   f->commit();
 }
-
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/holventa-drive-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 TEST(DiskName, TakesOnlyAnEightThreeNameOfDriveA) {
   struct Row {
@@ -144,6 +117,21 @@ TEST(FolderDrive, ReplacesAFileOfTheSameNameInAnyLetterCase) {
   EXPECT_EQ(Entries(a.path), (std::set<std::string>{"JOM70501.LRG", "OTHER.LRG"}));
   EXPECT_EQ(ReadFile(a.path / "JOM70501.LRG"), "new\r\n");
   EXPECT_EQ(ReadFile(a.path / "OTHER.LRG"), "kept");
+}
+
+// Entries whose names are not well-formed UTF-8 (here an overlong "A", and a Latin-1 "É") are
+// not 8.3 names: never listed, never replaced as a file of the same name.
+TEST(FolderDrive, EntriesWithIllFormedUtf8NamesAreNoNames) {
+  TempFolder a;
+  WriteFile(a.path / "\xC1\x81.TXT", "overlong A");
+  WriteFile(a.path / "\xE0\x81\x81.TXT", "overlong A");
+  WriteFile(a.path / "\xC9T\xC9.TXT", "latin-1");
+  FolderDrive drive(a.path.string());
+  EXPECT_EQ(KindOf([&] { drive.list("A:\\A.TXT"); }), Kind::kNotFound);
+  WriteLines(drive, "A:\\A.TXT", {"new"});
+  EXPECT_EQ(Entries(a.path),
+            (std::set<std::string>{"A.TXT", "\xC1\x81.TXT", "\xE0\x81\x81.TXT", "\xC9T\xC9.TXT"}));
+  EXPECT_EQ(drive.list("A:\\A.TXT").entries, (std::vector<std::string>{"A.TXT"}));
 }
 
 TEST(FolderDrive, ASymbolicLinkOfThatNameIsReplacedNotFollowed) {

@@ -20,6 +20,7 @@
 
 #include "console/cp437.h"
 #include "testing/pdf_text.h"
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
@@ -40,18 +41,14 @@ Lines AsPrinted(const Lines& cp437) {
 
 class PdfPrinter : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holventa-pdf-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
   std::vector<std::string> filesInDir() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
-  std::string dir_;
 };
 
 TEST_F(PdfPrinter, EachDocumentStartsOnANewPageOf66Lines) {
@@ -336,8 +333,8 @@ TEST(PaperOfTheLocale, LetterOrA4AsLcPaperSays) {
   EXPECT_STREQ(PaperForSize(210, 297).name, "A4");
   EXPECT_STREQ(PaperForSize(216, 279).name, "Letter");
 
-  char tmpl[] = "/tmp/holventa-locale-XXXXXX";
-  const std::string dir = mkdtemp(tmpl);
+  const TempFolder locales;
+  const std::string dir = locales.path.string();
   ASSERT_EQ(std::system(("localedef -i en_US -f UTF-8 " + dir + "/en_US.UTF-8").c_str()), 0);
   const char* keep[] = {"LC_ALL", "LC_PAPER", "LANG", "LOCPATH"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
@@ -363,7 +360,6 @@ TEST(PaperOfTheLocale, LetterOrA4AsLcPaperSays) {
       unsetenv(name.c_str());
     }
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace

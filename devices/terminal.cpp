@@ -7,11 +7,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>  // setupterm: the terminal is looked at before curses writes
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -21,6 +24,7 @@
 #include "console/cp437.h"
 #include "console/ends.h"
 #include "devices/system_clock.h"
+#include "devices/terminal_look.h"
 
 namespace holventa {
 namespace {
@@ -58,15 +62,36 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
-// Screen colours 0-7 in the order of the text screen (black, blue, green, cyan, red, magenta,
-// brown, grey) as the terminal's colour numbers.
-constexpr short kTerminalColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                      COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 bool HasString(const char* cap) {
   char* s = tigetstr(const_cast<char*>(cap));
   return s != nullptr && s != reinterpret_cast<char*>(-1);
+}
+
+// A terminfo string, empty where the terminal has none.
+std::string Cap(const char* cap) {
+  return HasString(cap) ? tigetstr(const_cast<char*>(cap)) : "";
+}
+std::string Cap(const char* cap, int p1, int p2 = 0) {
+  if (!HasString(cap)) return "";
+  const char* s = tiparm(tigetstr(const_cast<char*>(cap)), p1, p2);
+  return s ? s : "";
+}
+
+// The terminal named by TERM can show the screen: it is known, and it can put the cursor anywhere
+// and clear. Asked of terminfo alone, before curses writes anything; an empty string when it can.
+std::string WhyNotShown() {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') return "no terminal type is set (TERM)";
+  const std::string cannot =
+      std::string("this terminal (") + type + ") cannot show the questionnaire's screen";
+  int err = 0;
+  if (setupterm(type, STDOUT_FILENO, &err) != OK) {
+    // 1: the entry is there, for a printing terminal
+    return err == 1 ? cannot : std::string("this terminal type (") + type + ") is not known";
+  }
+  const bool shows = HasString("cup") && (HasString("clear") || HasString("ed"));
+  del_curterm(cur_term);
+  return shows ? std::string() : cannot;
 }
 
 bool RowBlank(const Screen& s, int row) {
@@ -81,52 +106,116 @@ bool RowBlank(const Screen& s, int row) {
 struct Terminal::State {
   SCREEN* term = nullptr;
   bool utf8 = false;
-  bool colour = false;
-  bool colours16 = false;
-  bool blink = false;
+  LookMode mode;
+  TerminalLook dialogue;  // the terminal's default pair while the program runs
   bool alternateScreen = false;
   bool restored = false;
-  bool fits = false;           // the last present could show the screen
-  std::map<int, short> pairs;  // (fg * 8 + bg) -> colour pair
+  bool fits = false;                           // the last present could show the screen
+  std::map<std::pair<int, int>, short> pairs;  // (fg, bg) -> colour pair
   short nextPair = 1;
+  // Where the 80x25 screen stands on the terminal (from 0), and the terminal size the border
+  // around it was painted for.
+  int top = 0, left = 0;
+  int placedLines = 0, placedCols = 0;
   KeyDecoder decoder;
   std::deque<Key> queued;
 
   explicit State(bool u) : utf8(u), decoder(u) {}
 
-  // The attributes and colour pair that show a cell's colours.
-  void style(const Cell& cell, attr_t* attrs, short* pair) {
-    const int fg = cell.fg & 15;
-    *attrs = A_NORMAL;
-    if (cell.fg >= 16) *attrs |= blink ? A_BLINK : (A_UNDERLINE | A_BOLD);
-    *pair = 0;
-    if (!colour) {
-      if (fg >= 8) *attrs |= A_BOLD;
-      return;
-    }
-    short fgColour = kTerminalColour[fg & 7];
-    if (fg >= 8) {
-      if (colours16) {
-        fgColour = static_cast<short>(fgColour + 8);
-      } else {
-        *attrs |= A_BOLD;
-      }
-    }
-    const short bgColour = kTerminalColour[cell.bg & 7];
-    if (fgColour == COLOR_CYAN && bgColour == COLOR_BLUE) return;  // the default pair
-    const int key = fgColour * 16 + bgColour;
+  // The colour pair that shows `look`'s colours; the dialogue's colours are the default pair.
+  short pairOf(const TerminalLook& look) {
+    if (look.fg == dialogue.fg && look.bg == dialogue.bg) return 0;
+    const auto key = std::make_pair(look.fg, look.bg);
     auto it = pairs.find(key);
     if (it == pairs.end()) {
-      if (nextPair >= COLOR_PAIRS) return;
-      init_pair(nextPair, fgColour, bgColour);
+      if (nextPair >= COLOR_PAIRS) return 0;
+      init_extended_pair(nextPair, look.fg, look.bg);
       it = pairs.emplace(key, nextPair++).first;
     }
-    *pair = it->second;
+    return it->second;
   }
 
-  void glyph(std::uint8_t ch, wchar_t* out) {
+  // A cell as curses draws it. Most cells of a screen look like the one before them: that one's
+  // is kept.
+  bool haveLast = false;
+  Cell lastCell;
+  cchar_t lastChar{};
+  void cursesCell(const Cell& cell, cchar_t* out) {
+    if (haveLast && cell == lastCell) {
+      *out = lastChar;
+      return;
+    }
+    const TerminalLook look = LookOf(cell, mode);
+    attr_t attrs = A_NORMAL;
+    if (look.bold) attrs |= A_BOLD;
+    if (look.blink) attrs |= A_BLINK;
+    if (look.underline) attrs |= A_UNDERLINE;
+    wchar_t wch[2];
+    glyph(cell.ch, wch);
+    setcchar(out, wch, attrs, pairOf(look), nullptr);
+    haveLast = true;
+    lastCell = cell;
+    lastChar = *out;
+  }
+
+  // The same look as terminfo codes, for the repaint after curses has gone.
+  std::string codes(const TerminalLook& look) const {
+    std::string out = Cap("sgr0");
+    if (look.bold) out += Cap("bold");
+    if (look.blink) out += Cap("blink");
+    if (look.underline) out += Cap("smul");
+    if (look.fg != kTerminalDefault) out += Cap("setaf", look.fg);
+    if (look.bg != kTerminalDefault) out += Cap("setab", look.bg);
+    return out;
+  }
+
+  void glyph(std::uint8_t ch, wchar_t* out) const {
     out[0] = utf8 ? static_cast<wchar_t>(Cp437ToUnicode(ch)) : Cp437ToAscii(ch);
     out[1] = 0;
+  }
+
+  // On a terminal larger than the screen, the screen stands in its middle with a black border
+  // around it, as on the PC's monitor; painted again whenever the terminal's size changes.
+  void place() {
+    if (LINES == placedLines && COLS == placedCols) return;
+    placedLines = LINES;
+    placedCols = COLS;
+    top = LINES > Screen::kRows ? (LINES - Screen::kRows) / 2 : 0;
+    left = COLS > Screen::kCols ? (COLS - Screen::kCols) / 2 : 0;
+    if (LINES <= Screen::kRows && COLS <= Screen::kCols) return;  // no border to paint
+    cchar_t border;
+    cursesCell(Cell{' ', 0, kBorderBg}, &border);
+    for (int y = 0; y < LINES; ++y) {
+      for (int x = 0; x < COLS; ++x) {
+        const bool inside =
+            y >= top && y < top + Screen::kRows && x >= left && x < left + Screen::kCols;
+        if (!inside) mvadd_wch(y, x, &border);
+      }
+    }
+  }
+
+  // Rows first to last of `screen`, each cut at `width` and ended by a line end, as plain
+  // terminfo codes.
+  std::string rows(const Screen& screen, int first, int last, int width) const {
+    std::string out;
+    for (int r = first; r <= last; ++r) {
+      bool started = false;
+      TerminalLook pen;
+      for (int c = 1; c <= width; ++c) {
+        const Cell& cell = screen.cell(r, c);
+        const TerminalLook look = LookOf(cell, mode);
+        if (!started || !(look == pen)) out += codes(look);
+        started = true;
+        pen = look;
+        if (utf8) {
+          out += Cp437ToUtf8(std::string(1, static_cast<char>(cell.ch)));
+        } else {
+          out += Cp437ToAscii(cell.ch);
+        }
+      }
+      out += Cap("sgr0") + "\r\n";
+    }
+    return out;
   }
 };
 
@@ -134,6 +223,7 @@ Terminal::Terminal() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     throw NotATerminal("standard input and output must be a terminal");
   }
+  if (const std::string why = WhyNotShown(); !why.empty()) throw NotATerminal(why);
   // Only the character type follows the locale: numbers are read and written the same everywhere.
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
@@ -149,13 +239,21 @@ Terminal::Terminal() {
   // more keys itself.
   typeahead(-1);
   state_->alternateScreen = HasString("smcup");
-  state_->blink = HasString("blink");
-  if (has_colors()) {
+  LookMode& mode = state_->mode;
+  mode.blink = HasString("blink");
+  const char* noColour = std::getenv("NO_COLOR");
+  if (has_colors() && (noColour == nullptr || *noColour == '\0')) {
     start_color();
-    state_->colour = true;
-    state_->colours16 = COLORS >= 16;
+    // Where the terminal has more than its 16 palette entries, the PC's own colours: a theme
+    // changes only the 16.
+    const bool direct = tigetflag("RGB") > 0 || tigetnum("RGB") > 0 || HasString("RGB");
+    mode.depth = COLORS >= 0x1000000 && direct ? ColourDepth::kDirect
+                 : COLORS >= 256               ? ColourDepth::k256
+                 : COLORS >= 16                ? ColourDepth::k16
+                                               : ColourDepth::k8;
     // The dialogue's cyan on blue is the default pair, so echoing a key costs the key alone.
-    assume_default_colors(COLOR_CYAN, COLOR_BLUE);
+    state_->dialogue = LookOf(kDialogueFg, kDialogueBg, mode);
+    assume_default_colors(state_->dialogue.fg, state_->dialogue.bg);
   }
   if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     throw NotATerminal("no pipe for signals");
@@ -191,6 +289,7 @@ bool Terminal::present(Screen& screen) {
   };
   if (COLS < Screen::kCols || (LINES < Screen::kRows && LINES < rowsNeeded())) {
     erase();
+    state_->placedLines = 0;  // the border goes with the erase
     const std::string notice =
         "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded()) + " rows.";
     mvaddnstr(0, 0, notice.c_str(), COLS);
@@ -198,6 +297,7 @@ bool Terminal::present(Screen& screen) {
     screen.markAll();  // the notice covers the screen: all of it is drawn again once it fits
     return false;
   }
+  state_->place();
   // Only the changed cells go into the window, a row's changed span at a time; a row the terminal
   // cannot show (row 25 of a 24-row terminal, which holds nothing then) is drawn again after the
   // resize that would show it.
@@ -207,18 +307,13 @@ bool Terminal::present(Screen& screen) {
     const Screen::Span span = screen.changed(r);
     if (span.empty()) continue;
     for (int c = span.first; c <= span.last; ++c) {
-      const Cell& cell = screen.cell(r, c);
-      attr_t attrs;
-      short pair;
-      state_->style(cell, &attrs, &pair);
-      wchar_t wch[2];
-      state_->glyph(cell.ch, wch);
-      setcchar(&run[c - span.first], wch, attrs, pair, nullptr);
+      state_->cursesCell(screen.cell(r, c), &run[c - span.first]);
     }
-    mvadd_wchnstr(r - 1, span.first - 1, run, span.last - span.first + 1);
+    mvadd_wchnstr(state_->top + r - 1, state_->left + span.first - 1, run,
+                  span.last - span.first + 1);
   }
   screen.clearMarks();
-  move(screen.cursorRow() - 1, screen.cursorCol() - 1);
+  move(state_->top + screen.cursorRow() - 1, state_->left + screen.cursorCol() - 1);
   refresh();
   return true;
 }
@@ -280,7 +375,7 @@ Key Terminal::nextKey(Screen& screen) {
 
 void Terminal::restore(Screen& last) {
   if (!state_ || state_->restored) return;
-  present(last);
+  const bool fits = present(last);
   endwin();
   state_->restored = true;
   // Everything written stays, and the shell's prompt comes where the program's next line would.
@@ -291,45 +386,27 @@ void Terminal::restore(Screen& last) {
       break;
     }
   }
-  if (!state_->alternateScreen) {
-    // The screen is still there: only put the cursor on the row below it.
-    std::printf("\x1b[%d;1H\r\n", lastRow < 1 ? 1 : lastRow);
-    std::fflush(stdout);
-    return;
-  }
-  // ncurses drew on the alternate screen, which is gone now: draw the last screen again on the
-  // normal one, as the text screen left it, with plain colour codes.
+  // A row as wide as the terminal must not wrap before its line end: where the terminal wraps at
+  // once on its last column, one column less.
+  const bool wrapsAtOnce = tigetflag("am") > 0 && tigetflag("xenl") <= 0;
+  const int width = std::min(Screen::kCols, COLS - (wrapsAtOnce ? 1 : 0));
   std::string out;
-  for (int r = 1; r <= lastRow; ++r) {
-    int fg = -1, bg = -1;
-    for (int c = 1; c <= Screen::kCols; ++c) {
-      const Cell& cell = last.cell(r, c);
-      if (cell.fg != fg || cell.bg != bg) {
-        fg = cell.fg;
-        bg = cell.bg;
-        const int f = fg & 15;
-        out += "\x1b[0";
-        if (state_->colour) {
-          if (f >= 8 && state_->colours16) {
-            out += ";" + std::to_string(90 + kAnsiColour[f & 7]);
-          } else {
-            out += ";" + std::to_string(30 + kAnsiColour[f & 7]);
-            if (f >= 8) out += ";1";
-          }
-          out += ";" + std::to_string(40 + kAnsiColour[bg & 7]);
-        } else if (f >= 8) {
-          out += ";1";
-        }
-        if (fg >= 16) out += state_->blink ? ";5" : ";1;4";
-        out += "m";
-      }
-      if (state_->utf8) {
-        out += Cp437ToUtf8(std::string(1, static_cast<char>(cell.ch)));
-      } else {
-        out += Cp437ToAscii(cell.ch);
-      }
-    }
-    out += "\x1b[0m\r\n";
+  if (fits && !state_->alternateScreen) {
+    // The screen is still there: only put the cursor on the row below it.
+    out = Cap("cup", state_->top + std::max(lastRow, 1) - 1, 0) + "\r\n";
+  } else if (fits) {
+    // ncurses drew on the alternate screen, which is gone now: draw the last screen again on the
+    // normal one, as the text screen left it.
+    out = state_->rows(last, 1, lastRow, width);
+  } else if (COLS >= Screen::kCols / 2 && LINES >= 2) {
+    // Smaller than the screen: the rows that fit, down to the last one written, each cut at the
+    // terminal's width, with a clean line below them for the shell.
+    const int count = std::min(lastRow, LINES - 1);
+    if (!state_->alternateScreen) out = Cap("clear");
+    out += state_->rows(last, lastRow - count + 1, lastRow, width);
+  } else if (!state_->alternateScreen) {
+    // Nothing sensible fits: the enlarge notice stays on the first row, the shell comes below.
+    out = Cap("cup", 0, 0) + "\r\n";
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);

@@ -66,7 +66,7 @@ TEST(Intro, TitleScreenRows) {
 
 // Blue (3 on 9, shown as 3/1) only where something was written; black (the colours the program
 // found) elsewhere; the notice bright white on black.
-TEST(Intro, TitleScreenColours) {
+TEST(Intro, TitleScreenIsBlueOnlyWhereSomethingIsWritten) {
   IntroRun run;
   const Screen& s = run.atPause(0);
   const std::string frameOnly = "3/1 x1 7/0 x77 3/1 x1 7/0 x1";
@@ -106,7 +106,7 @@ TEST(Intro, TitleScreenColours) {
 
 // The banner measured on the screen: where each row starts, how thick the strokes are, how far
 // apart the letters stand and where the banner ends.
-TEST(Intro, BannerGeometry) {
+TEST(Intro, BannerLeansLeftWithStrokesThreeBlocksWideAndLettersApart) {
   IntroRun run;
   const Screen& s = run.atPause(0);
   auto isBlock = [&](int r, int c) { return s.cell(r, c).ch == 0xDB; };
@@ -254,9 +254,9 @@ TEST(Intro, NoteScreenStaysAfterTheEnd) {
   EXPECT_EQ(run.keys.linesRead(), 4u);
 }
 
-// The pauses of screens 1 and 4 read an item, so a comma asks again; those of screens 2 and 3 take
-// the whole line. Any accepted reply is ignored.
-TEST(Intro, PausesOfEachKind) {
+// The pauses of the title and the note read an item, so a comma asks again; those of the
+// environment and offer screens take the whole line. Any accepted reply is ignored.
+TEST(Intro, TitleAndNotePausesRedoACommaTheOtherTwoTakeAnyLine) {
   struct Row {
     const char* name;
     std::vector<std::string> lines;

@@ -55,7 +55,7 @@ void EvaluateReportAndOrderLetter(Console& c, AnswerSheet& sheet, Printer& print
       return;
     } catch (const PrinterFault&) {
       printer.abandon();
-      PrinterTrapMessage(c, sheet);
+      PrinterErrorPause(c, sheet);
     }
 }
 

@@ -1,13 +1,9 @@
 // The order path from the data-file step to the end, under its disk-error trap: the screens,
 // the file on drive A:, the label, and every failure of the disk or of the printer on the way.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "console/ends.h"
 #include "devices/file_printer.h"
@@ -15,64 +11,23 @@
 #include "quest/evaluation/evaluation.h"
 #include "quest/evaluation/summary_report.h"
 #include "quest/interview.h"
-#include "quest/order/data_file.h"
+#include "quest/order/data_file_format.h"
 #include "quest/order/disk_label.h"
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
 #include "quest/order/order_letter.h"
 #include "testing/fake_drive.h"
 #include "testing/fake_printer_sink.h"
+#include "testing/rows.h"
 #include "testing/scripted_clock.h"
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 
 namespace holventa {
 namespace {
 
 namespace fs = std::filesystem;
-using Rows = std::vector<std::string>;
 using Op = FakeDrive::Op;
-
-std::string Blanks(size_t n) {
-  return std::string(n, ' ');
-}
-
-// A label line: its text from column 1, the side "l" at column 50.
-std::string Sided(std::string start) {
-  start.resize(49, ' ');
-  return start + "l";
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-Rows FileLines(const std::string& bytes) {
-  Rows out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
-
-std::set<std::string> Entries(const fs::path& dir) {
-  std::set<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.insert(e.path().filename().string());
-  return out;
-}
-
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/holventa-a-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
 
 struct DiskRun : OrderRun {
   // Runs the step to its end; false when the script ran out first.
@@ -131,7 +86,7 @@ const Rows kStepScreen = {
     Blanks(38) + "?",
     ""};
 
-TEST(DataFileStep, MainPathToTheLabelAndTheClosingScreen) {
+TEST(DataFileStep, WritesTheFileShowsTheListingPrintsTheLabelAndCloses) {
   DiskRun r;
   r.clock.setSeconds({42});
   ASSERT_TRUE(r.run({"", "", "", ""}));
@@ -380,11 +335,6 @@ Rows LetterLines(const AnswerSheet& sheet) {
   return paper.lines();
 }
 
-Rows Then(Rows a, const Rows& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 TEST(PrinterTrap, AFailureDuringTheLetterPrintsTheReportAgainAndKeepsTheCorrectedAddress) {
   OrderRun r;
   const Rows report = ReportLines(r.sheet);
@@ -410,7 +360,7 @@ TEST(PrinterTrap, AFailureDuringTheLetterPrintsTheReportAgainAndKeepsTheCorrecte
   EXPECT_EQ(r.windowAtLine(16)[3], "   JANE DOE");
   EXPECT_EQ(r.windowAtLine(16)[8], "   G1A 0A1");
   EXPECT_EQ(r.paper.lines(),
-            Then(Then(report, Rows(letter.begin(), letter.begin() + 7)), Then(report, letter)));
+            With(With(report, Rows(letter.begin(), letter.begin() + 7)), With(report, letter)));
   EXPECT_EQ(r.sheet.wantsTaxReceipt, "N");
   EXPECT_EQ(r.sheet.dataFileName, "JOM70501.LRG");
 }
@@ -423,7 +373,7 @@ Rows PrintedLines(const fs::path& p) {
 // The whole run, from the first question to the closing screen: the answers of the interview,
 // the summary report, the order with a corrected address, the file on a
 // real folder, and the label, on a real printer file.
-TEST(WholeRun, FromTheFirstQuestionToTheClosingScreen) {
+TEST(WholeRun, WritesTheGoldenFileAndPrintsTheReportLetterAndLabel) {
   TempFolder t;
   fs::create_directory(t.path / "A");
   FolderDrive drive((t.path / "A").string());

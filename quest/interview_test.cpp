@@ -8,6 +8,7 @@
 #include "testing/console_fixture.h"
 #include "testing/fake_drive.h"
 #include "testing/fake_printer_sink.h"
+#include "testing/rows.h"
 
 namespace holventa {
 namespace {
@@ -77,16 +78,6 @@ const Lines kReportScreen = {"",
 const Lines kMessage = {"SERIOUS ERROR: HAVE YOUR PRINTER READY TO START",
                         "  press ENTER key to continue...", "?"};
 
-Lines Window(const Lines& top) {
-  Lines w = top;
-  w.resize(15);
-  return w;
-}
-Lines Then(Lines a, const Lines& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 // The report and the order letter after it, as a working printer prints them.
 Lines WholeReport() {
   ReportPhase phase;
@@ -137,7 +128,7 @@ TEST(PrinterTrap, APrinterOffAtTheFirstLineShowsTheMessageUnderTheScreenAndStart
   PrinterOffFor printer(1);
   phase.run(printer, {"", "", ""});
   EXPECT_EQ(phase.windowAtLine(0), Window(kReportScreen));
-  EXPECT_EQ(phase.windowAtLine(1), Window(Then(kReportScreen, kMessage)));
+  EXPECT_EQ(phase.windowAtLine(1), Window(With(kReportScreen, kMessage)));
   EXPECT_EQ(phase.windowAtLine(2), Window(kReportScreen));
   EXPECT_EQ(printer.paper.lines(), WholeReport());
   EXPECT_TRUE(phase.keys.finished());
@@ -152,7 +143,7 @@ TEST(PrinterTrap, AsOftenAsThePrinterFailsTheReportStartsOver) {
   for (size_t attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE(attempt);
     EXPECT_EQ(phase.windowAtLine(2 * attempt), Window(kReportScreen));
-    EXPECT_EQ(phase.windowAtLine(2 * attempt + 1), Window(Then(kReportScreen, kMessage)));
+    EXPECT_EQ(phase.windowAtLine(2 * attempt + 1), Window(With(kReportScreen, kMessage)));
   }
   EXPECT_EQ(phase.windowAtLine(6), Window(kReportScreen));
   EXPECT_EQ(printer.paper.lines(), WholeReport());
@@ -169,14 +160,15 @@ TEST(PrinterTrap, AFailureAtAnyLineLeavesItsLinesAndThenOneWholeReport) {
     FakePrinterSink paper;
     paper.failAtLine(static_cast<int>(n));
     phase.run(paper, {"", "x", ""});
-    EXPECT_EQ(paper.lines(), Then(Lines(whole.begin(), whole.begin() + (n - 1)), whole));
+    EXPECT_EQ(paper.lines(), With(Lines(whole.begin(), whole.begin() + (n - 1)), whole));
     EXPECT_EQ(paper.abandoned(), Lines{"summary report"});
     EXPECT_EQ(paper.documents(), (Lines{"summary report", "order letter"}));
-    EXPECT_EQ(phase.windowAtLine(1), Window(Then(kReportScreen, kMessage)));
+    EXPECT_EQ(phase.windowAtLine(1), Window(With(kReportScreen, kMessage)));
     EXPECT_EQ(phase.sheet.pauseReply, "");
     EXPECT_TRUE(phase.keys.finished());
-    // The count is never set back: the counted blocks (A, H, E and Wa, ending at lines 31, 33,
-    // 36 and 41) that the failed attempt finished count again.
+    // The count is never set back: the counted lines that the failed attempt finished (the
+    // allergy sources, the habits, the environmental sources and the water, ending at lines 31,
+    // 33, 36 and 41) count again.
     float finished = 0;
     for (size_t last : {31u, 33u, 36u, 41u}) finished += last < n ? 1.0f : 0.0f;
     EXPECT_EQ(phase.sheet.reportLineCount, 4 + finished);
@@ -189,19 +181,13 @@ TEST(PrinterTrap, ThePauseAfterTheMessageStillRefusesAComma) {
   phase.run(printer, {"", "a,b", "", ""});
   EXPECT_EQ(
       phase.windowAtLine(2),
-      Window(Then(kReportScreen, {kMessage[0], kMessage[1], "? a,b", "Redo from start", "?"})));
+      Window(With(kReportScreen, {kMessage[0], kMessage[1], "? a,b", "Redo from start", "?"})));
   EXPECT_EQ(printer.paper.lines(), WholeReport());
 }
 
-const Lines kCapitalHint = {"       Only answer with a CAPITAL LETTER.",
-                            " example: Y = Yes, N = No, W = Work, H = Home...",
-                            "    Possible answers are usually mentioned between brackets (  )", ""};
-const Lines kNumberHint = {"", " Answer only with a simple number [example: 1 or 10 or 45 ...]",
-                           " Don't use any commas, ``,'' in the answer", ""};
-
 // From the first question to the heating menu: the sections from the age to the house join the
 // identity questions and the heating questions, each opening on its own cleared window.
-TEST(Interview, FromTheNameThroughTheHouseQuestionsToTheHeatingMenu) {
+TEST(Interview, TheSectionsFollowOneAnotherEachOnAClearedWindow) {
   ConsoleFixture w;  // bare: the interview draws the frame itself
   AnswerSheet sheet;
   FakePrinterSink paper;
@@ -235,16 +221,16 @@ TEST(Interview, FromTheNameThroughTheHouseQuestionsToTheHeatingMenu) {
   EXPECT_EQ(sheet.bathroomFanUse, "");
 
   EXPECT_EQ(w.windowAtLine(9),
-            Window(Then(kNumberHint, {"", "Enter your age in years (1-140) ?"})));
+            Window(With(kNumberHint, {"", "Enter your age in years (1-140) ?"})));
   EXPECT_EQ(
       w.windowAtLine(15),
-      Window(Then(kNumberHint,
+      Window(With(kNumberHint,
                   {"", "Besides yourself, how many people are living in your house (0-15)?"})));
   EXPECT_EQ(w.windowAtLine(22), Window({"Enter a short description of your job. Don't use commas.",
                                         "Ex: REAL-ESTATE AGENT", "?"}));
   EXPECT_EQ(
       w.windowAtLine(29),
-      Window(Then(kCapitalHint, {"Do you feel better after you have been out of your home for "
+      Window(With(kCapitalHint, {"Do you feel better after you have been out of your home for "
                                  "a while (Y/N)?"})));
   const Lines heating = w.windowAtLine(36);
   EXPECT_EQ(heating[1], "What sort of central heating system do you have in your house");

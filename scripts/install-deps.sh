@@ -7,7 +7,10 @@ set -euo pipefail
 need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
   libbenchmark-dev libvterm-dev cups dpkg-dev file man-db
   # the PDF printer (cairo, pango, its font) and its checks (poppler's tools, localedef's sources)
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales)
+  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales
+  # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
+  # colours the end-to-end tests check
+  ncurses-term)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -13,8 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
@@ -33,17 +33,6 @@ if [ $# -ge 6 ]; then cat "$6" > "$dir/$1.tmp" || exit 1; else cat > "$dir/$1.tm
 printf '%s' "$3" > "$dir/$1.name"
 mv "$dir/$1.tmp" "$dir/$1.job"
 )";
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-void Write(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary) << text;
-}
 
 bool Accepts(const std::string& socketPath) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -84,19 +73,19 @@ PrivateSpooler::PrivateSpooler() {
                                  ec);
   }
   // Mode 0700: cupsd runs the backend as root, so it can write the tests' folder.
-  Write(dir_ + "/bin/backend/holtest", kBackend);
+  WriteFile(dir_ + "/bin/backend/holtest", kBackend);
   ::chmod((dir_ + "/bin/backend/holtest").c_str(), 0700);
-  Write(dir_ + "/cups-files.conf",
-        "ServerRoot " + dir_ + "/root\nServerBin " + dir_ +
-            "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
-            "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
-            "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
-            "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n");
-  Write(dir_ + "/cupsd.conf", "Listen " + socket_ +
-                                  "\nLogLevel info\nBrowsing No\nWebInterface No\n"
-                                  "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                  "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
-                                  "  </Limit>\n</Policy>\n");
+  WriteFile(dir_ + "/cups-files.conf",
+            "ServerRoot " + dir_ + "/root\nServerBin " + dir_ +
+                "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
+                "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
+                "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
+                "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n");
+  WriteFile(dir_ + "/cupsd.conf", "Listen " + socket_ +
+                                      "\nLogLevel info\nBrowsing No\nWebInterface No\n"
+                                      "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                      "  </Limit>\n</Policy>\n");
 
   const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
   const pid_t pid = ::fork();
@@ -118,7 +107,7 @@ PrivateSpooler::PrivateSpooler() {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       whyNot_ = "cupsd ended at once (status " + std::to_string(status) +
-                "): " + ReadAll(dir_ + "/log/error_log");
+                "): " + ReadFile(dir_ + "/log/error_log");
       return;
     }
     if (Accepts(socket_)) {
@@ -129,7 +118,7 @@ PrivateSpooler::PrivateSpooler() {
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
-  whyNot_ = "cupsd did not listen within 10 s: " + ReadAll(dir_ + "/log/error_log");
+  whyNot_ = "cupsd did not listen within 10 s: " + ReadFile(dir_ + "/log/error_log");
 }
 
 PrivateSpooler::~PrivateSpooler() {
@@ -212,9 +201,9 @@ std::vector<PrivateSpooler::Job> PrivateSpooler::printed(const std::string& queu
     if (entry.path().extension() != ".job") continue;
     Job job;
     job.id = std::atoi(entry.path().stem().c_str());
-    job.bytes = ReadAll(entry.path());
+    job.bytes = ReadFile(entry.path());
     fs::path name = entry.path();
-    job.name = ReadAll(name.replace_extension(".name"));
+    job.name = ReadFile(name.replace_extension(".name"));
     jobs.push_back(std::move(job));
   }
   std::sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) { return a.id < b.id; });

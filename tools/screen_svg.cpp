@@ -1,5 +1,7 @@
 #include "tools/screen_svg.h"
 
+#include <cstdio>
+
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -18,10 +20,12 @@ constexpr int kBaseline = 12;  // from the top of a cell
 // 15 px: a monospace glyph is then about 9 px wide, so a full block fills its cell.
 constexpr int kFontSize = 15;
 
-// The sixteen colours of the text screen.
-constexpr const char* kPalette[16] = {
-    "#000000", "#0000AA", "#00AA00", "#00AAAA", "#AA0000", "#AA00AA", "#AA5500", "#AAAAAA",
-    "#555555", "#5555FF", "#55FF55", "#55FFFF", "#FF5555", "#FF55FF", "#FFFF55", "#FFFFFF"};
+// A colour of the text screen as SVG writes it.
+std::string Hex(int colour) {
+  char out[8];
+  std::snprintf(out, sizeof out, "#%06X", static_cast<unsigned>(kTextModeRgb[colour & 15]));
+  return out;
+}
 
 void AppendGlyph(std::string& out, std::uint8_t ch) {
   switch (ch) {
@@ -53,8 +57,7 @@ void AppendText(std::string& out, const Screen& s, int row, int from, int to) {
     glyphs += "</text>";
   }
   if (glyphs.empty()) return;
-  out +=
-      std::string("<g fill=\"") + kPalette[s.cell(row, from).fg & 15] + "\">" + glyphs + "</g>\n";
+  out += "<g fill=\"" + Hex(s.cell(row, from).fg) + "\">" + glyphs + "</g>\n";
 }
 
 }  // namespace
@@ -79,8 +82,7 @@ std::string ScreenSvg(const Screen& s) {
       out += "<rect x=\"" + std::to_string((start - 1) * kCellWidth) + "\" y=\"" +
              std::to_string((r - 1) * kCellHeight) + "\" width=\"" +
              std::to_string((c - start) * kCellWidth) + "\" height=\"" +
-             std::to_string(kCellHeight) + "\" fill=\"" + kPalette[s.cell(r, start).bg & 7] +
-             "\"/>\n";
+             std::to_string(kCellHeight) + "\" fill=\"" + Hex(s.cell(r, start).bg & 7) + "\"/>\n";
       AppendText(out, s, r, start, c - 1);
       start = c;
     }

@@ -38,7 +38,6 @@ const std::vector<IndicatorRule>& IndicatorRules() {
       {2,
        [](S s) { return s.otherSmokersAtHome == "Y"; },
        {{1, 1}, {8, 1}, {3, 1}, {4, 1}, {5, 1}, {14, 1}}},
-      // roomsPerPerson is set here, between rules 2 and 3 (see Evaluate).
       {3, [](S s) { return s.roomsPerPerson < 2.0f; }, {{6, 1}, {14, 1}}},
       {4, [](S s) { return s.roomsPerPerson < 1.0f; }, {{6, 1}, {4, 1}, {1, 1}, {14, 1}}},
       {5, [](S s) { return s.betterAwayFromHome == "Y"; }, {{10, 1}, {F, 1}}},
@@ -143,10 +142,9 @@ void Evaluate(AnswerSheet& sheet) {
     if (sheet.country == p.country) sheet.reportPrice = p.price;
   }
   for (int i = 1; i <= 15; ++i) sheet.indicators[i] = 0;
+  // Read by rules 3 and 4. householdSize counts the user, so it is at least 1.
+  sheet.roomsPerPerson = sheet.roomCount / sheet.householdSize;
   for (const IndicatorRule& rule : IndicatorRules()) {
-    // Rules 3 and 4 read the rooms per person: it is computed once, right before rule 3.
-    // householdSize counts the user, so it is at least 1.
-    if (rule.number == 3) sheet.roomsPerPerson = sheet.roomCount / sheet.householdSize;
     if (!rule.condition(sheet)) continue;
     for (const CounterAmount& add : rule.counters) Counter(sheet, add.counter) += add.amount;
   }

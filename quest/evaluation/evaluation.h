@@ -29,8 +29,8 @@ struct IndicatorRule {
 const std::vector<IndicatorRule>& IndicatorRules();
 
 // Sets `reportPrice` from `country`, sets the fifteen indicators to 0 (not `futureChangeCount`),
-// and runs the rule base, with `roomsPerPerson` computed between rules 2 and 3. Runs once per
-// run: a report that starts over prints the same counters.
+// computes `roomsPerPerson` (rooms over household, in single precision) and runs the rule base.
+// Runs once per run: a report that starts over prints the same counters.
 void Evaluate(AnswerSheet& sheet);
 
 }  // namespace holventa

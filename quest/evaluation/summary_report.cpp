@@ -3,12 +3,13 @@
 #include <cmath>
 #include <string>
 
+#include "quest/questions/question.h"
+
 namespace holventa {
 namespace {
 
 void ReportScreen(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line(Indented(16, "SUMMARY REPORT"));
   c.line("The summary report must be printed. You need a working printer to continue.");
   c.blankLine();
@@ -97,7 +98,9 @@ void PrintedReport(AnswerSheet& s, Printer& p) {
     p.number(s.futureChangeCount);
     p.line("answers telling us that your environment should need changes");
     p.tab(7);
-    p.line("in the future...");  // no blank line: Wa's own, or the gap, follows
+    // No blank line of its own: the water line's leading one, or the blank line after the
+    // counted lines, follows.
+    p.line("in the future...");
   }
   if (s.symptomCells[4] > 0.0f && s.indicators[12] > 0.0f) {
     p.line();
@@ -167,11 +170,10 @@ void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {
   printer.beginDocument("summary report");
   PrintedReport(sheet, printer);
   printer.endDocument();
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
 }
 
-void PrinterTrapMessage(Console& c, AnswerSheet& sheet) {
+void PrinterErrorPause(Console& c, AnswerSheet& sheet) {
   c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
   c.line(Indented(2, "press ENTER key to continue..."));
   sheet.pauseReply = c.ask("");

@@ -1,6 +1,6 @@
 // The summary report: the screen that asks for the printer, then the report on paper, block by
 // block, from the counters of the evaluation. A printer failure surfaces as PrinterFault; the
-// printer trap of the interview catches it, shows PrinterTrapMessage and starts the report over.
+// printer trap of the interview catches it, shows PrinterErrorPause and starts the report over.
 #pragma once
 
 #include "console/console.h"
@@ -13,8 +13,9 @@ namespace holventa {
 // lead to the order steps. Adds 1 to `reportLineCount` for each counted block it prints.
 void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer);
 
-// What the printer trap shows under the screen as it stands, and its pause.
-void PrinterTrapMessage(Console& c, AnswerSheet& sheet);
+// The printer's error message under the screen as it stands, and its pause: what the printer
+// trap shows, and what the order for another country shows under its letter.
+void PrinterErrorPause(Console& c, AnswerSheet& sheet);
 
 // A count times a single-precision factor (0.7f, 0.9f), the product taken exactly and brought to
 // the nearest whole number: 5 x 0.7f is 3.49999994 and prints 3.

@@ -82,13 +82,13 @@ TEST(SummaryReport, ScreenAndPauseBeforeThePrintingAndAClearAfterIt) {
   EXPECT_EQ(run.screen.cursorCol(), 1);
 }
 
-TEST(SummaryReport, GoldenReports) {
+TEST(SummaryReport, WholeReportsMatchTheirGoldenFilesLineForLine) {
   struct Row {
     const char* golden;
     AnswerSheet sheet;
     float countedBlocks;
   };
-  AnswerSheet work = Counted();  // every block
+  AnswerSheet work = Counted();  // every counted line, work and smoking
   work.symptomsWorstAt = "W";
   work.smokes = "Y";
   work.indicators[2] = 5;
@@ -97,7 +97,7 @@ TEST(SummaryReport, GoldenReports) {
   work.indicators[14] = 20;
   work.indicators[12] = 1;
   work.futureChangeCount = 4;
-  AnswerSheet home = Counted();  // block C followed by the gap, no habits, no smoking
+  AnswerSheet home = Counted();  // the sources and the future changes; no habits, no smoking
   home.indicators[14] = 7;
   home.futureChangeCount = 2;
   AnswerSheet bravo;  // no counted block at all
@@ -116,7 +116,7 @@ TEST(SummaryReport, GoldenReports) {
   }
 }
 
-TEST(SummaryReport, BlockAScalesTheAllergySourcesBy0Point7) {
+TEST(SummaryReport, AllergySourcesAreScaledBy0Point7AndNeedTheAllergyFlag) {
   const std::string text = "sources of allergic problems for";
   const char* printed[] = {"", "1", "1", "2", "3", "3", "4", "5", "6", "6"};
   for (int count = 0; count <= 9; ++count) {
@@ -128,14 +128,14 @@ TEST(SummaryReport, BlockAScalesTheAllergySourcesBy0Point7) {
         count == 0 ? "" : "    " + std::string(printed[count]) + " " + text;
     EXPECT_EQ(LineWith(Print(s), text), expected);
   }
-  // Block A also needs the allergy flag of the symptoms.
+  // The allergy sources also need the allergy flag of the symptoms.
   AnswerSheet s = Counted();
   s.indicators[2] = 3;
   s.symptomCells[1] = 0;
   EXPECT_EQ(LineWith(Print(s), text), "");
 }
 
-TEST(SummaryReport, BlockEScalesTheOtherSourcesBy0Point9) {
+TEST(SummaryReport, EnvironmentalSourcesAreScaledBy0Point9AndNeverNegative) {
   const std::string text = "sources of environmental problems that can negatively affect your";
   struct Row {
     float general;
@@ -168,7 +168,7 @@ TEST(SummaryReport, BlockEScalesTheOtherSourcesBy0Point9) {
   }
 }
 
-TEST(SummaryReport, WaterBlockAfterBlockCOrAlone) {
+TEST(SummaryReport, TheWaterLineFollowsTheFutureChangesOrABlankLine) {
   AnswerSheet s = Counted();
   s.indicators[12] = 1;
   s.futureChangeCount = 3;
@@ -178,7 +178,7 @@ TEST(SummaryReport, WaterBlockAfterBlockCOrAlone) {
   EXPECT_EQ(Lines(at, at + 5),
             (Lines{"      in the future...", "",
                    "    1  potential problem with the quality of your water.", "", ""}));
-  // Without answers calling for changes, the water block follows block E's blank line.
+  // Without answers calling for changes, the water line follows the sources' blank line.
   s.futureChangeCount = 0;
   lines = Print(s);
   at = std::find(lines.begin(), lines.end(), "      quality of life.");
@@ -186,7 +186,7 @@ TEST(SummaryReport, WaterBlockAfterBlockCOrAlone) {
   EXPECT_EQ(Lines(at, at + 6),
             (Lines{"      quality of life.", "", "",
                    "    1  potential problem with the quality of your water.", "", ""}));
-  // No water block without the flag of its symptoms.
+  // No water line without the flag of its symptoms.
   s.symptomCells[4] = 0;
   EXPECT_EQ(Count(Print(s), "potential problem"), 0);
 }
@@ -226,13 +226,13 @@ TEST(SummaryReport, WorkSmokingAndHabitBlocksFollowTheirAnswers) {
   }
 }
 
-TEST(SummaryReport, CountedBlocksAddUpAcrossAttemptsAndBravoFollowsTheBlocks) {
+TEST(SummaryReport, CountedBlocksAddUpAcrossAttemptsAndBravoNeedsNoneCounted) {
   AnswerSheet s = Counted();
   s.indicators[15] = 1;
   s.indicators[10] = 1;
   ReportRun first;
   first.print(s);
-  EXPECT_EQ(s.reportLineCount, 3);  // H, L, E
+  EXPECT_EQ(s.reportLineCount, 3);  // habits, links, environmental sources
   ReportRun again;
   EXPECT_EQ(Count(again.print(s), "Bravo !"), 0);
   EXPECT_EQ(s.reportLineCount, 6);

@@ -1,13 +1,13 @@
 #include "quest/order/disk_label.h"
 
 #include "quest/order/order_common.h"
+#include "quest/questions/question.h"
 
 namespace holventa {
 namespace {
 
 void EnvelopeChecklist(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("Your envelope must include all of the documents mentioned here:");
   c.blankLine();
   c.text(Indented(5, "-   your check for the amount of") + "  ");

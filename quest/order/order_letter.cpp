@@ -32,10 +32,9 @@ void DiskAndPrinterNotes(Console& c, AnswerSheet& s) {
   Pause(c, s);
 }
 
-// Question 1 clears it at once; it stands for a moment so that the user can read it.
+// The address screen that follows clears it at once, so it stands for a moment to be read.
 void StepNotice(Console& c) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("You've now reached the step for ordering a complete report. This step will");
   c.line("print a written request that you'll have to read, sign and mail to our ");
   c.line("laboratories.");
@@ -92,8 +91,7 @@ void AskTaxReceipt(Console& c, AnswerSheet& s) {
       AskLetter(c,
                 {.screen =
                      [](Console& con) {
-                       con.clear();
-                       con.blankLine();
+                       ClearAndBlankLine(con);
                        con.blankLine();
                        con.line("Do you want to have a receipt for income tax purposes");
                        con.tab(50);

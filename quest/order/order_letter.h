@@ -10,7 +10,7 @@
 
 namespace holventa {
 
-// Screens 1 to 7: from the invitation to the last line of the letter. Throws PrinterFault.
+// From the invitation to the last line of the printed letter. Throws PrinterFault.
 void OrderCompleteReport(Console& c, AnswerSheet& s, Printer& printer);
 
 // The order letter, 51 lines (two of them 80 characters long, each followed by an empty one).

@@ -4,15 +4,10 @@
 
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
+#include "testing/rows.h"
 
 namespace holventa {
 namespace {
-
-using Rows = std::vector<std::string>;
-
-std::string Blanks(size_t n) {
-  return std::string(n, ' ');
-}
 
 // The window as the summary report leaves it, then the order step.
 struct LetterRun : OrderRun {

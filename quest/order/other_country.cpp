@@ -1,18 +1,11 @@
 #include "quest/order/other_country.h"
 
-#include <cstdio>
-
+#include "quest/evaluation/summary_report.h"
 #include "quest/order/order_common.h"
+#include "quest/questions/question.h"
 
 namespace holventa {
 namespace {
-
-std::string DateNow(Clock& clock) {
-  const ClockDate d = clock.date();
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", d.month % 100, d.day % 100, d.year % 10000);
-  return date;
-}
 
 // The same letter goes to the screen and to the printer: one writer for both.
 template <typename Out>
@@ -69,8 +62,7 @@ void AskLanguage(Console& c, AnswerSheet& s) {
 }
 
 void AskPrinter(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   s.hasPrinter = c.ask("Do you have a printer (Y/N)");
   c.blankLine();
   if (s.hasPrinter == "Y") {
@@ -89,7 +81,7 @@ void AskPrinter(Console& c, AnswerSheet& s) {
 void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
   try {
     printer.beginDocument("program order");
-    WriteLetter(printer, s, DateNow(c.clock()));
+    WriteLetter(printer, s, FormatDate(c.clock().date()));
     printer.line();
     printer.line();
     printer.endDocument();
@@ -97,15 +89,12 @@ void PrintLetter(Console& c, AnswerSheet& s, Printer& printer) {
     printer.abandon();
     c.blankLine();
     c.blankLine();
-    c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
-    c.line(Indented(2, "press ENTER key to continue..."));
-    Pause(c, s);
+    PrinterErrorPause(c, s);
   }
 }
 
 void WhatToSend(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.blankLine();
   c.line("Send a copy of this letter to our address.");
   c.blankLine();
@@ -121,8 +110,7 @@ void WhatToSend(Console& c, AnswerSheet& s) {
 }
 
 void HowToTry(Console& c) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("If you want to see how this program works, simply answer that you are an inha-");
   c.line("bitant of the United States and you will be automatically allowed to answer");
   c.line("the questionnaire.  However, it will only be a demonstration.");
@@ -141,7 +129,7 @@ void OrderProgramForOtherCountry(Console& c, AnswerSheet& s, Printer& printer) {
 
   c.window(1, 25);
   c.clear();
-  WriteLetter(c, s, DateNow(c.clock()));
+  WriteLetter(c, s, FormatDate(c.clock().date()));
   if (s.hasPrinter == "Y") PrintLetter(c, s, printer);
   c.locate(23, 10);
   c.text("to continue, press the ENTER key ");

@@ -7,15 +7,10 @@
 #include "quest/interview.h"
 #include "quest/order/order_common.h"
 #include "quest/order/order_fixture.h"
+#include "testing/rows.h"
 
 namespace holventa {
 namespace {
-
-using Rows = std::vector<std::string>;
-
-std::string Blanks(size_t n) {
-  return std::string(n, ' ');
-}
 
 struct OtherCountryRun : OrderRun {
   OtherCountryRun() : OrderRun(false) { sheet = AnswerSheet{}; }
@@ -82,7 +77,7 @@ TEST(OtherCountry, TheOrderQuestionStandsBelowTheCountryName) {
                   Blanks(39) + " (Y/N) ?"}));
 }
 
-TEST(OtherCountry, EachCombinationOfAnswers) {
+TEST(OtherCountry, TheAnswersDecideTheLanguageAndWhetherTheLetterIsPrinted) {
   struct Row {
     const char* name;
     std::vector<std::string> answers;

@@ -7,16 +7,11 @@
 namespace holventa {
 namespace {
 
-void ClearAndRarelyOftenHint(Console& c) {
-  c.clear();
-  c.msgRarelyOftenHint();
-  c.blankLine();
-}
-
 // The "Answer 'P'" line goes back up to row 9, the blank row that ends the hint, from column 30.
 Step RarelyOftenOrNone(std::string answerP) {
   return [answerP = std::move(answerP)](Console& c) {
     ClearAndRarelyOftenHint(c);
+    c.blankLine();
     c.locate(9, 1);
     c.tab(30);
     c.line(answerP);
@@ -87,15 +82,10 @@ void AskActivities(Console& c, AnswerSheet& s) {
                           .prompt = "How many pets are there in your house (cats, dogs...)"},
                          NotNegative);
 
-  // The number hint stands over a letter question here, as it always has.
-  s.birds = AskLetter(c,
-                      {.screen =
-                           [](Console& con) {
-                             con.clear();
-                             con.msgNumberHint();
-                           },
-                       .prompt = "Do you have one or several birds (Y/N)"},
-                      {"Y", "N"});
+  // The number hint, not the capital-letter one, stands over this letter question.
+  s.birds = AskLetter(
+      c, {.screen = ClearAndNumberHint, .prompt = "Do you have one or several birds (Y/N)"},
+      {"Y", "N"});
   if (s.birds == "Y") {
     s.birdsFlyFree =
         AskLetter(c,
@@ -139,7 +129,11 @@ void AskActivities(Console& c, AnswerSheet& s) {
                 {"Y", "N"});
 
   s.solventUse = AskLetter(c,
-                           {.screen = ClearAndRarelyOftenHint,
+                           {.screen =
+                                [](Console& con) {
+                                  ClearAndRarelyOftenHint(con);
+                                  con.blankLine();
+                                },
                             .prompt = "Do you Often use solvents in your house (R/O)"},
                            {"R", "O"});
 
@@ -168,8 +162,7 @@ void AskActivities(Console& c, AnswerSheet& s) {
       AskNumber(c,
                 {.screen =
                      [](Console& con) {
-                       con.clear();
-                       con.msgNumberHint();
+                       ClearAndNumberHint(con);
                        con.blankLine();
                        con.line("How many meals consisting of fish from a river or lake");
                      },

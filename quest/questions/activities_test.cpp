@@ -25,7 +25,7 @@ const std::string kSanding =
 const std::string kPainting = "Have you done any painting lately (Y/N)?";
 const std::string kLead = "Do you sometimes eat in lead crystal or pottery dishes (Y/N)?";
 
-TEST(Activities, MainPathWithBirdsAndSanding) {
+TEST(Activities, APathWithBirdsAndSandingStoresEachAnswerUnderItsScreen) {
   SectionRun r;
   r.run(AskActivities, {"Y", "D", "P", "O", "Y", "N", "3",   "2", "Y", "N", "Y", "N",
                         "Y", "R", "Y", "O", "N", "Y", "1.5", "Y", "Y", "N", "N", "O"});
@@ -129,9 +129,9 @@ const std::vector<std::string> kToFish =
     With(kToBirds, {"N", "N", "N", "N", "R", "N", "R", "N", "N"});
 const std::vector<std::string> kToSanding = With(kToFish, {"1"});
 
-TEST(Activities, RefusalsAndBoundaries) {
+TEST(Activities, EachRefusalAndLimitLeadsToItsNextPrompt) {
   const std::string dryer = "Does your dryer evacuate the air outside (Y/N/D)?";
-  CheckOutcomes(AskActivities, {},
+  CheckRefusals(AskActivities, {},
                 {
                     {"D for the dishwasher: again, its correction wiped",
                      {"D"},

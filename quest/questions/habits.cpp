@@ -65,8 +65,8 @@ void AskHabits(Console& c, AnswerSheet& s) {
       AskYesNo(c, {"Do you sometimes go outside without putting something on your head"},
                "or without a scarf when it's cold outside (Y/N)");
 
-  // Asked of every user: the rule base and the data file read `handWashesPerDay`, and the mark
-  // that once guarded this question is filled by nothing, so `handWashAskMark` is not read.
+  // Asked of every user: the rule base and the data file read `handWashesPerDay`. No question
+  // fills `handWashAskMark`, so it decides nothing here; the data file writes it empty.
   s.handWashesPerDay =
       AskNumber(c,
                 {.screen = ClearAndNumberHint,

@@ -47,7 +47,7 @@ void Household(AnswerSheet& s) {
   s.renovated = "Y";
 }
 
-TEST(Habits, MainPathWithRenovationsSkinAdviceAndAFamily) {
+TEST(Habits, APathWithRenovationsSkinAdviceAndAFamilyStoresEachAnswerUnderItsScreen) {
   SectionRun r(Household);
   r.run(AskHabits, {"N", "N", "Y", "Y", "N", "12", "N", "Y",   "8", "N", "Y",
                     "N", "Y", "",  "Y", "N", "Y",  "5", "2.5", "N", "M", "L"});
@@ -161,11 +161,11 @@ const std::vector<std::string> kToPlants = With(kToSkin, {"N", "N", "N", "N"});
 const std::vector<std::string> kToNeon = With(kToPlants, {"5"});
 const std::vector<std::string> kToRating = With(kToNeon, {"2", "N"});
 
-TEST(Habits, RefusalsAndBoundaries) {
+TEST(Habits, EachRefusalAndLimitLeadsToItsNextPrompt) {
   const auto set = [](auto field, auto value) {
     return [field, value](AnswerSheet& s) { s.*field = value; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskHabits, Household,
       {
           {"y for noise: again, no message", {"y"}, kCapital, kNoise, {}},

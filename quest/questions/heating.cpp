@@ -9,8 +9,7 @@ namespace holventa {
 namespace {
 
 void MonthsScreen(Console& c) {
-  c.clear();
-  c.msgNumberHint();
+  ClearAndNumberHint(c);
   c.blankLine();
   c.line("USUALLY...");
 }
@@ -72,8 +71,7 @@ void AskHeating(Console& c, AnswerSheet& s) {
   s.ovenEnergy = AskLetter(c,
                            {.screen =
                                 [](Console& con) {
-                                  con.clear();
-                                  con.msgCapitalHint();
+                                  ClearAndCapitalHint(con);
                                   con.line("Does the oven work with Gas (G)");
                                   con.tab(25);
                                 },
@@ -83,8 +81,7 @@ void AskHeating(Console& c, AnswerSheet& s) {
   s.waterHeaterEnergy = AskLetter(c,
                                   {.screen =
                                        [](Console& con) {
-                                         con.clear();
-                                         con.msgCapitalHint();
+                                         ClearAndCapitalHint(con);
                                          con.line("Does your water heater use Oil (O), Gas (G) or");
                                          con.tab(24);
                                        },
@@ -122,8 +119,7 @@ void AskHeating(Console& c, AnswerSheet& s) {
   s.humidityHigh = AskNumber(c,
                              {.screen =
                                   [](Console& con) {
-                                    con.clear();
-                                    con.msgNumberHint();
+                                    ClearAndNumberHint(con);
                                     con.blankLine();
                                     con.tab(35);
                                     con.line("If you don't know, simply press ENTER.");

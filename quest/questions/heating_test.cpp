@@ -11,7 +11,7 @@ namespace {
 const std::string kSummerPrompt = Cp437("above 71°F (or 21°C) (0-12)?");
 const std::string kOvenPrompt = std::string(24, ' ') + "...or with Electricity (E)?";
 
-TEST(Heating, MainPathWithAFurnaceAndAnInstrument) {
+TEST(Heating, APathWithAFurnaceAndAnInstrumentStoresEachAnswerUnderItsScreen) {
   SectionRun r;
   r.run(AskHeating, {"A", "6.5", "3", "N", "G", "O", "Y", "Y", "N", "Y", "55", "25"});
   EXPECT_TRUE(r.ended);
@@ -89,13 +89,13 @@ const std::vector<std::string> kToExchanger = With(kHotWater, {"G", "E"});
 const std::vector<std::string> kToInstrument = With(kToExchanger, {"N", "N"});
 const std::vector<std::string> kToReadings = With(kToInstrument, {"Y"});
 
-TEST(Heating, RefusalsAndBoundaries) {
+TEST(Heating, EachRefusalAndLimitLeadsToItsNextPrompt) {
   const std::string menuTop = "";
   const std::string months = "How many months do you need to heat (.5 -12)?";
   const std::string electric = "Is it an electric heating system (Y/N)?";
   const std::string highest = "instrument (10-90)?";
   const std::string lowest = "And the lowest reading was (10-90)?";
-  CheckOutcomes(AskHeating, {},
+  CheckRefusals(AskHeating, {},
                 {
                     {"lower-case heating letter: the menu again, its correction wiped",
                      {"a"},

@@ -16,11 +16,7 @@ void AskHouse(Console& c, AnswerSheet& s) {
 
   // Tested as typed, then cut: 1500 is taken and 1500.5 refused, 12.7 is stored as 12.
   s.houseAge = std::floor(AskNumber(c,
-                                    {.screen =
-                                         [](Console& con) {
-                                           con.clear();
-                                           con.msgNumberHint();
-                                         },
+                                    {.screen = ClearAndNumberHint,
                                      .prompt = "Enter the approximate age of your house (0-1500) ",
                                      .correction = &Console::msgIncorrectLetter},
                                     [](float age) { return age >= 0.0f && age <= 1500.0f; }));
@@ -42,11 +38,7 @@ void AskHouse(Console& c, AnswerSheet& s) {
   }
 
   s.wellInsulated = AskLetter(c,
-                              {.screen =
-                                   [](Console& con) {
-                                     con.clear();
-                                     con.blankLine();
-                                   },
+                              {.screen = ClearAndBlankLine,
                                .prompt = "Does your house seem well insulated from heat or cold "
                                          "(Y/N) ",
                                .correction = &Console::msgIncorrectLetter},
@@ -56,8 +48,7 @@ void AskHouse(Console& c, AnswerSheet& s) {
       c,
       {.screen =
            [](Console& con) {
-             con.clear();
-             con.blankLine();
+             ClearAndBlankLine(con);
              con.line("In the kitchen, is there a fan which evacuates the polluted [vitiated]");
            },
        .prompt = "air outside (Y/N) ",
@@ -78,8 +69,7 @@ void AskHouse(Console& c, AnswerSheet& s) {
   s.bathroomFan = AskLetter(c,
                             {.screen =
                                  [](Console& con) {
-                                   con.clear();
-                                   con.blankLine();
+                                   ClearAndBlankLine(con);
                                    con.line("Is there a fan in the bathroom...");
                                  },
                              .prompt = "...where you take a shower or bath (Y/N)",

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -31,7 +31,7 @@ Rows AgeAnswered(const std::string& typed) {
   return With(kNumberHint, {kAgePrompt + " " + typed});
 }
 
-TEST(House, OldHouseWithBothFans) {
+TEST(House, AnOldHouseWithBothFansStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   w.run(AskHouse, {"Y", "35.7", "Y", "N", "Y", "O", "Y", "R"});
   EXPECT_TRUE(w.ended);
@@ -56,70 +56,69 @@ TEST(House, OldHouseWithBothFans) {
             Window(With(With(kBathroomFan, {kBathroomPrompt + " Y"}), kBathroomUseLines)));
 }
 
-TEST(House, AnswersAndWhatFollows) {
+TEST(House, EachAnswerLeadsToTheWindowThatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.houseAge, v); }; };
   const Rows kitchenScreen = Window(With(kKitchenFan, {kKitchenPrompt}));
   const Rows bathroomScreen = Window(With(kBathroomFan, {kBathroomPrompt}));
-  CheckWindowOutcomes(
-      AskHouse, {},
-      {
-          {"'y': the letter correction is wiped at once",
-           {"y"},
-           kBetterScreen,
-           [](const AnswerSheet& s) { EXPECT_EQ(s.betterAwayFromHome, ""); }},
-          {"'yes' likewise", {"yes"}, kBetterScreen},
-          {"age 20.9 is stored as 20 and asks nothing about renovation",
-           {"N", "20.9"},
-           kInsulationScreen,
-           [](const AnswerSheet& s) {
-             EXPECT_EQ(s.houseAge, 20.0f);
-             EXPECT_EQ(s.renovated, "");
-           }},
-          {"age 21 asks about renovation",
-           {"N", "21"},
-           Window(With(AgeAnswered("21"), kRenovationLines)),
-           age(21)},
-          {"age 1500 is taken",
-           {"N", "1500"},
-           Window(With(AgeAnswered("1500"), kRenovationLines)),
-           age(1500)},
-          {"age 1500.5 is refused: the letter correction is wiped at once",
-           {"N", "1500.5"},
-           kAgeScreen,
-           age(0)},
-          {"age -0.5 is refused", {"N", "-0.5"}, kAgeScreen, age(0)},
-          {"ENTER alone is age 0", {"N", ""}, kInsulationScreen, age(0)},
-          {"age 0.9 is stored as 0", {"N", "0.9"}, kInsulationScreen, age(0)},
-          {"'y' to renovation: the correction stays, the question below it",
-           {"N", "40", "y"},
-           Window(With(kIncorrectLetter, kRenovationLines)),
-           [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, ""); }},
-          {"'N' to renovation",
-           {"N", "40", "N"},
-           kInsulationScreen,
-           [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, "N"); }},
-          {"'y' to insulation: the question again on a cleared window",
-           {"N", "0", "y"},
-           kInsulationScreen},
-          {"'y' to the kitchen fan likewise", {"N", "0", "Y", "y"}, kitchenScreen},
-          {"no kitchen fan skips its use",
-           {"N", "0", "Y", "N"},
-           bathroomScreen,
-           [](const AnswerSheet& s) { EXPECT_EQ(s.kitchenFanUse, ""); }},
-          {"'o' for the kitchen fan's use: the correction stays, the question below it",
-           {"N", "0", "Y", "Y", "o"},
-           Window(With(kIncorrectLetter, kKitchenUseLines))},
-          {"'y' to the bathroom fan: the question again",
-           {"N", "0", "Y", "N", "y"},
-           bathroomScreen},
-          {"no bathroom fan ends the section",
-           {"N", "0", "Y", "N", "N"},
-           Rows{kSectionEnded},
-           [](const AnswerSheet& s) { EXPECT_EQ(s.bathroomFanUse, ""); }},
-          {"'x' for the bathroom fan's use: the correction stays, the question below it",
-           {"N", "0", "Y", "N", "Y", "x"},
-           Window(With(kIncorrectLetter, kBathroomUseLines))},
-      });
+  CheckRefusals(AskHouse, {},
+                {
+                    {"'y': the letter correction is wiped at once",
+                     {"y"},
+                     kBetterScreen,
+                     [](const AnswerSheet& s) { EXPECT_EQ(s.betterAwayFromHome, ""); }},
+                    {"'yes' likewise", {"yes"}, kBetterScreen},
+                    {"age 20.9 is stored as 20 and asks nothing about renovation",
+                     {"N", "20.9"},
+                     kInsulationScreen,
+                     [](const AnswerSheet& s) {
+                       EXPECT_EQ(s.houseAge, 20.0f);
+                       EXPECT_EQ(s.renovated, "");
+                     }},
+                    {"age 21 asks about renovation",
+                     {"N", "21"},
+                     Window(With(AgeAnswered("21"), kRenovationLines)),
+                     age(21)},
+                    {"age 1500 is taken",
+                     {"N", "1500"},
+                     Window(With(AgeAnswered("1500"), kRenovationLines)),
+                     age(1500)},
+                    {"age 1500.5 is refused: the letter correction is wiped at once",
+                     {"N", "1500.5"},
+                     kAgeScreen,
+                     age(0)},
+                    {"age -0.5 is refused", {"N", "-0.5"}, kAgeScreen, age(0)},
+                    {"ENTER alone is age 0", {"N", ""}, kInsulationScreen, age(0)},
+                    {"age 0.9 is stored as 0", {"N", "0.9"}, kInsulationScreen, age(0)},
+                    {"'y' to renovation: the correction stays, the question below it",
+                     {"N", "40", "y"},
+                     Window(With(kIncorrectLetter, kRenovationLines)),
+                     [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, ""); }},
+                    {"'N' to renovation",
+                     {"N", "40", "N"},
+                     kInsulationScreen,
+                     [](const AnswerSheet& s) { EXPECT_EQ(s.renovated, "N"); }},
+                    {"'y' to insulation: the question again on a cleared window",
+                     {"N", "0", "y"},
+                     kInsulationScreen},
+                    {"'y' to the kitchen fan likewise", {"N", "0", "Y", "y"}, kitchenScreen},
+                    {"no kitchen fan skips its use",
+                     {"N", "0", "Y", "N"},
+                     bathroomScreen,
+                     [](const AnswerSheet& s) { EXPECT_EQ(s.kitchenFanUse, ""); }},
+                    {"'o' for the kitchen fan's use: the correction stays, the question below it",
+                     {"N", "0", "Y", "Y", "o"},
+                     Window(With(kIncorrectLetter, kKitchenUseLines))},
+                    {"'y' to the bathroom fan: the question again",
+                     {"N", "0", "Y", "N", "y"},
+                     bathroomScreen},
+                    {"no bathroom fan ends the section",
+                     {"N", "0", "Y", "N", "N"},
+                     Rows{kSectionEnded},
+                     [](const AnswerSheet& s) { EXPECT_EQ(s.bathroomFanUse, ""); }},
+                    {"'x' for the bathroom fan's use: the correction stays, the question below it",
+                     {"N", "0", "Y", "N", "Y", "x"},
+                     Window(With(kIncorrectLetter, kBathroomUseLines))},
+                });
 }
 
 }  // namespace

@@ -62,8 +62,7 @@ void AskHousehold(Console& c, AnswerSheet& s) {
   s.householdSize = AskNumber(c,
                               {.screen =
                                    [](Console& con) {
-                                     con.clear();
-                                     con.msgNumberHint();
+                                     ClearAndNumberHint(con);
                                      con.blankLine();
                                    },
                                .prompt = "Besides yourself, how many people are living in your "
@@ -75,8 +74,7 @@ void AskHousehold(Console& c, AnswerSheet& s) {
   s.roomCount = AskNumber(c,
                           {.screen =
                                [](Console& con) {
-                                 con.clear();
-                                 con.msgNumberHint();
+                                 ClearAndNumberHint(con);
                                  con.blankLine();
                                },
                            .prompt = "How many rooms are there in your house (1-30)",
@@ -87,8 +85,7 @@ void AskHousehold(Console& c, AnswerSheet& s) {
       c,
       {.screen =
            [](Console& con) {
-             con.clear();
-             con.msgCapitalHint();
+             ClearAndCapitalHint(con);
              con.line("Have you already been feeling uncomfortable by the presence of dust");
              con.text("in the air of the room you were in (Y/N)");
            }},
@@ -104,8 +101,7 @@ void AskHousehold(Console& c, AnswerSheet& s) {
         c,
         {.screen =
              [](Console& con) {
-               con.clear();
-               con.msgCapitalHint();
+               ClearAndCapitalHint(con);
                con.line(
                    "Over the last year, if you had any health problems related to your environ-");
                con.line("ment, did the symptoms become worse when you had to heat or");
@@ -121,8 +117,7 @@ void AskHousehold(Console& c, AnswerSheet& s) {
     s.symptomsWorstAt = AskLetter(c,
                                   {.screen =
                                        [](Console& con) {
-                                         con.clear();
-                                         con.blankLine();
+                                         ClearAndBlankLine(con);
                                          con.msgOnlyYourself();
                                          con.line(
                                              "Are your symptoms worse at Work outside your home "

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -54,7 +54,7 @@ void ExpectSymptomFlags(const AnswerSheet& s, float flag) {
   for (float cell : s.symptomCells) EXPECT_EQ(cell, flag);
 }
 
-TEST(Household, UserWithSymptoms) {
+TEST(Household, AUserWithSymptomsStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   WorksEightHours(w.sheet);
   w.run(AskHousehold, {"3", "5.5", "Y", "Y", "2.5", "Y", "W"});
@@ -114,14 +114,14 @@ TEST(Household, UserWithoutSymptomsWhoStopsEndsTheRun) {
   EXPECT_EQ(window[5], "Do you want to continue (Y/N)? N");
 }
 
-TEST(Household, AnswersAndWhatFollows) {
+TEST(Household, EachAnswerLeadsToTheWindowThatFollows) {
   auto household = [](float v) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.householdSize, v); };
   };
   auto rooms = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.roomCount, v); }; };
   auto count = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.symptomCount, v); }; };
   const std::vector<std::string> toSymptoms = {"0", "3", "N"};
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskHousehold, WorksEightHours,
       {
           {"a household below 0: the number correction is wiped at once",

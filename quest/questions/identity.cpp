@@ -1,6 +1,5 @@
 #include "quest/questions/identity.h"
 
-#include <cstdio>
 #include <string_view>
 
 #include "console/number_format.h"
@@ -9,12 +8,13 @@
 namespace holventa {
 namespace {
 
-// The last two characters of the time of day hh:mm:ss, read afresh.
+// The seconds of the time of day, read afresh: a second may pass between two readings.
 int ClockSeconds(Console& c) {
   return c.clock().time().seconds;
 }
 
-// Steps 1 to 4 of the data-file name, right after the street address.
+// The number of the data-file name, formed right after the street address: the seconds give
+// the count of draws, a second reading the factor, a third the amount added to a small number.
 void FormFileCode(Console& c, AnswerSheet& s, RandomGenerator& random) {
   s.clockSeconds = static_cast<float>(ClockSeconds(c));
   for (int i = 0; i < static_cast<int>(s.clockSeconds); ++i) s.randomDraw = random.draw();
@@ -25,17 +25,17 @@ void FormFileCode(Console& c, AnswerSheet& s, RandomGenerator& random) {
   s.fileCodeText = FormatNumber(s.fileCodeNumber);
 }
 
-// Step 5, right after the city.
+// The data-file name, formed right after the city: two letters of the name, one of the city,
+// three digits of the number and the seconds of a fresh reading (the last two characters of the
+// time of day).
 void FormFileName(Console& c, AnswerSheet& s) {
-  char seconds[8];
-  std::snprintf(seconds, sizeof seconds, "%02d", ClockSeconds(c));
+  const std::string seconds = FormatTime(c.clock().time()).substr(6);
   s.dataFileName = DiskNameCharacters(s.fullName.substr(0, 2) + s.city.substr(0, 1)) +
                    s.fileCodeText.substr(1, 3) + seconds + ".LRG";
 }
 
 void AskForCountryName(Console& c, AnswerSheet& s) {
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.line("Please always answer in CAPITAL letters.");
   c.blankLine();
   c.line("This program only applies to people living in England, France,");
@@ -83,8 +83,7 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
                     .correction = Say(Padded("Enter the complete name of your city", 40))},
                    AtLeastTwo);
   FormFileName(c, s);
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   c.text("Your data file will be ");
   c.line(s.dataFileName);
   c.blankLine();
@@ -92,18 +91,13 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
 
   s.stateOrProvince = c.ask(Padded("Enter your state (or province)", 41));
   s.postalCode = c.ask(Padded("Enter your ZIP code (or postal code)", 41));
-  const ClockDate today = c.clock().date();
-  char date[16];
-  std::snprintf(date, sizeof date, "%02d-%02d-%04d", today.month % 100, today.day % 100,
-                today.year % 10000);
-  s.todayDate = date;
+  s.todayDate = FormatDate(c.clock().date());
 
   const std::string letter = AskLetter(
       c,
       {.screen =
            [](Console& con) {
-             con.clear();
-             con.msgCapitalHint();
+             ClearAndCapitalHint(con);
              con.blankLine();
              con.line(
                  "Answer with the letter corresponding to your "
@@ -135,8 +129,7 @@ Location AskIdentity(Console& c, AnswerSheet& s, RandomGenerator& random) {
   s.northOrSouth = AskLetter(c,
                              {.screen =
                                   [&s](Console& con) {
-                                    con.clear();
-                                    con.msgCapitalHint();
+                                    ClearAndCapitalHint(con);
                                     con.text("Is the location of ");
                                     con.text(s.city);
                                     con.line(" in your country");

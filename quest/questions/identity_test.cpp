@@ -58,10 +58,10 @@ TEST(Identity, DataFileNameDigitsDependOnTheSeconds) {
   }
 }
 
-TEST(Identity, EachStepReadsTheClockAfresh) {
+TEST(Identity, EachPartOfTheFileNameReadsTheClockAfresh) {
   IdentityRun r;
-  // step 1: 1 s (one draw); step 3: 2 s, so the code is .7055475 x 10000 x 11; the name's
-  // seconds: 3.
+  // The first reading: 1 s (one draw); the second: 2 s, so the code is .7055475 x 10000 x 11;
+  // the name's seconds: 3.
   r.clock.setSeconds({1, 2, 3});
   r.run(With(kUpToCountry, {"C", "N", "1", "M"}));
   EXPECT_EQ(r.sheet.randomDraw, 0.7055475f);
@@ -86,7 +86,7 @@ TEST(Identity, NameCharactersADiskRefusesBecomeUnderscores) {
   EXPECT_EQ(r.sheet.dataFileName, "J_S70501.LRG");
 }
 
-TEST(Identity, MainPathFillsTheFieldsAndShowsTheFileName) {
+TEST(Identity, TheAnswersFillTheirFieldsAndTheFileNameIsShown) {
   IdentityRun r;
   r.clock.setDate({3, 7, 1992});
   r.run(With(kUpToCountry, {"U", "S", "20.000", "F"}));

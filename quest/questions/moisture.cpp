@@ -25,8 +25,7 @@ void AskMoisture(Console& c, AnswerSheet& s) {
       AskLetter(c,
                 {.screen =
                      [](Console& con) {
-                       con.clear();
-                       con.msgRarelyOftenHint();
+                       ClearAndRarelyOftenHint(con);
                        con.blankLine();
                        con.line("During cold periods, can you see condensation on your windows or");
                      },
@@ -59,7 +58,7 @@ void AskMoisture(Console& c, AnswerSheet& s) {
                                  .correction = &Console::msgIncorrectLetter},
                                 {"Y", "N"});
 
-  // Two blanks before the parenthesis, as the question has always been shown.
+  // Two blanks before the parenthesis: the question's own text.
   s.concreteBasementFloor =
       AskLetter(c,
                 {.screen = ClearAndCapitalHint,
@@ -98,8 +97,7 @@ void AskMoisture(Console& c, AnswerSheet& s) {
       AskLetter(c,
                 {.screen =
                      [](Console& con) {
-                       con.clear();
-                       con.msgRarelyOftenHint();
+                       ClearAndRarelyOftenHint(con);
                        con.blankLine();
                      },
                  .prompt = "Do you Rarely or Often use a portable humidifier (R/O)"},

@@ -7,7 +7,7 @@
 namespace holventa {
 namespace {
 
-TEST(Moisture, MainPathWithoutAnInstrumentAndWithAFurnaceHumidifier) {
+TEST(Moisture, APathWithAFurnaceHumidifierAndNoInstrumentStoresEachAnswerUnderItsScreen) {
   SectionRun r([](AnswerSheet& s) { s.heatingSystem = "A"; });
   r.run(AskMoisture, {"Y", "O", "Y", "N", "N", "Y", "Y", "Y", "45", "30", "O", "7"});
   EXPECT_TRUE(r.ended);
@@ -74,7 +74,7 @@ const std::vector<std::string> kToHumidifier = {"N", "O", "N", "N", "N", "N", "N
 const std::vector<std::string> kToLevel = With(kToHumidifier, {"Y"});
 const std::vector<std::string> kToPortable = With(kToHumidifier, {"N"});
 
-TEST(Moisture, RefusalsAndBoundaries) {
+TEST(Moisture, EachRefusalAndLimitLeadsToItsNextPrompt) {
   const std::string dryAir = "Were your symptoms worse when the air was dry (Y/N)?";
   const std::string fogged = "     are they fogged up (R/O)?";
   const std::string humidifier = "Is there a humidifier in your heating system (Y/N)?";
@@ -88,7 +88,7 @@ TEST(Moisture, RefusalsAndBoundaries) {
   const auto heating = [](const char* letter) {
     return [letter](AnswerSheet& s) { s.heatingSystem = letter; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskMoisture, [](AnswerSheet& s) { s.heatingSystem = "A"; },
       {
           {"lowest reading 19.5 asks about dry air", {}, kCapital, dryAir, {}, low(19.5f)},

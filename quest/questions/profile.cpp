@@ -93,8 +93,7 @@ void AskProfile(Console& c, AnswerSheet& s) {
       c,
       {.screen =
            [](Console& con) {
-             con.clear();
-             con.blankLine();
+             ClearAndBlankLine(con);
              con.blankLine();
              con.text("How many hours per day do you usually spend in your house (1-24)");
            },
@@ -114,8 +113,7 @@ void AskProfile(Console& c, AnswerSheet& s) {
         [](float hours) { return InRange(hours, 0.0f, 16.0f); });
   }
 
-  c.clear();
-  c.blankLine();
+  ClearAndBlankLine(c);
   s.percentTimeAtHome = std::floor(s.hoursAtHome * 100.0f / 24.0f);
   c.blankLine();
   c.text("The average time (in percent) spent in your house is ");

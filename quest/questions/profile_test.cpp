@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -38,7 +38,7 @@ Rows SmokingScreen(const std::string& percent = " 50 ") {
 
 const std::vector<std::string> kToSmoking = {"40", "12", "8"};
 
-TEST(Profile, SmokerWithOtherSmokersAtHome) {
+TEST(Profile, ASmokerWithOtherSmokersAtHomeStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   w.run(AskProfile, {"40", "6", "9", "y", "30", "", "", "Y", ""});
   EXPECT_TRUE(w.ended);
@@ -102,7 +102,7 @@ TEST(Profile, NonSmokerIsAskedAboutDiscomfort) {
   EXPECT_EQ(w.screen.cursorRow(), 13);
 }
 
-TEST(Profile, AnswersAndWhatFollows) {
+TEST(Profile, EachAnswerLeadsToTheWindowThatFollows) {
   auto age = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.age, v); }; };
   auto atWork = [](float v) { return [v](const AnswerSheet& s) { EXPECT_EQ(s.hoursAtWork, v); }; };
   const Rows shameOf2 =
@@ -110,7 +110,7 @@ TEST(Profile, AnswersAndWhatFollows) {
            {"How many cigarettes,", "        cigars,",
             "        or pipes do you regularly smoke a day? 2",
             "***  .1  pack(s) of cigarettes per day !!!! Shame on you !!! ***", "", kConfirm});
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskProfile, {},
       {
           {"age 0.5 is cut to 0 and refused; the line is wiped at once",

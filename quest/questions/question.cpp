@@ -34,6 +34,11 @@ void ClearAndNumberHint(Console& c) {
   c.msgNumberHint();
 }
 
+void ClearAndRarelyOftenHint(Console& c) {
+  c.clear();
+  c.msgRarelyOftenHint();
+}
+
 Step Say(std::string text) {
   return [text = std::move(text)](Console& c) { c.line(text); };
 }

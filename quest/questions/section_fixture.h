@@ -14,47 +14,12 @@
 #include "console/ends.h"
 #include "quest/sheet/answer_sheet.h"
 #include "testing/console_fixture.h"
+#include "testing/rows.h"
 
 namespace holventa {
 
-using Rows = std::vector<std::string>;
 using Section = void (*)(Console&, AnswerSheet&);
 using SheetSetup = std::function<void(AnswerSheet&)>;
-
-// `lines` followed by `more`: a script built from a path and the answers under test.
-inline std::vector<std::string> With(std::vector<std::string> lines,
-                                     const std::vector<std::string>& more) {
-  lines.insert(lines.end(), more.begin(), more.end());
-  return lines;
-}
-
-// The standard screens as their rows show them.
-inline const Rows kCapitalHint = {
-    "       Only answer with a CAPITAL LETTER.", " example: Y = Yes, N = No, W = Work, H = Home...",
-    "    Possible answers are usually mentioned between brackets (  )", ""};
-inline const Rows kNumberHint = {"",
-                                 " Answer only with a simple number [example: 1 or 10 or 45 ...]",
-                                 " Don't use any commas, ``,'' in the answer", ""};
-inline const Rows kRarelyOftenHint = {
-    "", " Answer with" + std::string(17, ' ') + " 'R' for Rarely (never)",
-    std::string(29, ' ') + " 'O' for Often (sometimes)", ""};
-inline const Rows kIncorrectLetter = {
-    " *** Your answer is incorrect ***", "    Always answer in CAPITAL letters",
-    "    example: Y = Yes,  N = No, W = Work, H = Home...",
-    "    Possible answers are usually mentioned between brackets (  )",
-    "                Try again..."};
-inline const Rows kIncorrectNumber = {
-    " *** Your answer is incorrect ***",
-    "   Always answer with a single number, without using any comma",
-    "       example: 10 or 30 or 45...", "                Try again..."};
-inline const std::string kCapital = kCapitalHint.front();
-inline const std::string kIncorrect = kIncorrectLetter.front();
-
-// The rows of the question window: `top`, then blank rows down to its 15th.
-inline Rows Window(Rows top) {
-  top.resize(15);
-  return top;
-}
 
 // What a prompt row shows when the section ended instead of asking again.
 inline const std::string kSectionEnded = "(section ended)";
@@ -114,8 +79,8 @@ struct Stored {
   std::variant<std::string, float> value;
 };
 
-// One answer and what follows it: the lines typed up to it, then the window's top row and the
-// prompt row where the run waits next, and the fields as they stand then.
+// What a table row shows of the run. An Outcome: the window's top row and the prompt row where
+// the run waits next, and the fields as they stand then.
 struct Outcome {
   const char* name;
   std::vector<std::string> lines;
@@ -123,32 +88,62 @@ struct Outcome {
   std::string prompt;  // the next prompt's row, or kSectionEnded
   std::vector<Stored> stored;
   SheetSetup setup = {};
+
+  void check(const SectionRun& r) const {
+    EXPECT_EQ(r.topAt(lines.size()), top);
+    EXPECT_EQ(r.promptAt(lines.size()), prompt);
+    for (const Stored& s : stored) s.check(r.sheet);
+  }
 };
 
-// One row of a refusal table: a fresh sheet set up by `common`, then by the row's own `setup`, the
-// section run on the typed lines (which must all be read), then the row's checks on the run.
-inline void RunRow(Section section, const SheetSetup& common, const SheetSetup& setup,
-                   const std::vector<std::string>& lines,
-                   const std::function<void(const SectionRun&)>& check) {
-  SectionRun r([&](AnswerSheet& s) {
-    if (common) common(s);
-    if (setup) setup(s);
-  });
-  r.run(section, lines);
-  EXPECT_TRUE(r.keys.finished()) << "the section ended before the script";
-  check(r);
+inline const std::string kRunEnded = "(run ended)";
+
+// The window at the prompt the run waits at, or how the section ended.
+inline Rows WindowAfter(const SectionRun& r) {
+  if (r.closed) return {kRunEnded};
+  if (r.ended) return {kSectionEnded};
+  return r.windowAtLine(r.keys.linesRead() - 1);
 }
 
-inline void CheckOutcomes(Section section, const SheetSetup& common,
-                          const std::vector<Outcome>& rows) {
-  for (const Outcome& row : rows) {
-    SCOPED_TRACE(row.name);
-    RunRow(section, common, row.setup, row.lines, [&](const SectionRun& r) {
-      EXPECT_EQ(r.topAt(row.lines.size()), row.top);
-      EXPECT_EQ(r.promptAt(row.lines.size()), row.prompt);
-      for (const Stored& stored : row.stored) stored.check(r.sheet);
-    });
+// A WindowOutcome: the whole question window at the next prompt (so a correction left above the
+// question, or wiped by it, shows), and the fields as they stand then.
+struct WindowOutcome {
+  const char* name;
+  std::vector<std::string> lines;  // up to and including the answer under test
+  Rows next;                       // WindowAfter the lines
+  std::function<void(const AnswerSheet&)> stored = {};
+  SheetSetup setup = {};
+
+  void check(const SectionRun& r) const {
+    EXPECT_EQ(WindowAfter(r), next);
+    if (stored) stored(r.sheet);
   }
+};
+
+// The runner of the refusal tables, for rows of either kind. Each row: a fresh sheet set up by
+// `common`, then by the row's own `setup`, the section run on the row's typed lines (which must
+// all be read), then the row's checks on the run.
+template <typename Row>
+void CheckRefusalRows(Section section, const SheetSetup& common, const std::vector<Row>& rows) {
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SectionRun r([&](AnswerSheet& s) {
+      if (common) common(s);
+      if (row.setup) row.setup(s);
+    });
+    r.run(section, row.lines);
+    EXPECT_TRUE(r.keys.finished()) << "the section ended before the script";
+    row.check(r);
+  }
+}
+// A table written in place as one argument: the shape of its rows picks the kind.
+inline void CheckRefusals(Section section, const SheetSetup& common,
+                          const std::vector<Outcome>& rows) {
+  CheckRefusalRows(section, common, rows);
+}
+inline void CheckRefusals(Section section, const SheetSetup& common,
+                          const std::vector<WindowOutcome>& rows) {
+  CheckRefusalRows(section, common, rows);
 }
 
 }  // namespace holventa

@@ -33,7 +33,7 @@ void FurnaceAir(AnswerSheet& s) {
   s.heatingSystem = "A";
 }
 
-TEST(Surroundings, MainPathWithFilteredWaterAndAFurnace) {
+TEST(Surroundings, APathWithFilteredWaterAndAFurnaceStoresEachAnswerUnderItsScreen) {
   SectionRun r(FurnaceAir);
   r.run(AskSurroundings, {"N", "Y", "N", "C", "Y", "N", "F", "Y", "Y", "90", "2", "N"});
   EXPECT_TRUE(r.ended);
@@ -99,11 +99,11 @@ TEST(Surroundings, RefusedAnswersUnderTheirQuestionRepeatBelowThem) {
 const std::vector<std::string> kToWater = {"N", "N", "N", "N", "N"};
 const std::vector<std::string> kToAirFilters = With(kToWater, {"D"});
 
-TEST(Surroundings, RefusalsAndBoundaries) {
+TEST(Surroundings, EachRefusalAndLimitLeadsToItsNextPrompt) {
   const auto heating = [](const char* letter) {
     return [letter](AnswerSheet& s) { s.heatingSystem = letter; };
   };
-  CheckOutcomes(
+  CheckRefusals(
       AskSurroundings, FurnaceAir,
       {
           {"y for the factory: the hint again", {"y"}, kCapital, kFactory, {}},

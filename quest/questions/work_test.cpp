@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "quest/questions/window_outcomes.h"
+#include "quest/questions/section_fixture.h"
 
 namespace holventa {
 namespace {
@@ -45,7 +45,7 @@ void WorstAtWork(AnswerSheet& s) {
   s.symptomsWorstAt = "W";
 }
 
-TEST(Work, FactoryWorkerWithChemicals) {
+TEST(Work, AFactoryWorkerWithChemicalsStoresEachAnswerUnderItsScreen) {
   SectionRun w;
   WorstAtWork(w.sheet);
   w.run(AskWork,
@@ -101,13 +101,13 @@ TEST(Work, OnlyWorkGetsTheQuestionsAndOnlyHomeMissesTheRecommendation) {
   EXPECT_EQ(atHome.windowAtLine(0), kJobScreen);
 }
 
-TEST(Work, AnswersAndWhatFollows) {
+TEST(Work, EachAnswerLeadsToTheWindowThatFollows) {
   using Chemicals = std::array<std::string, 5>;
   auto chemicals = [](Chemicals v) {
     return [v](const AnswerSheet& s) { EXPECT_EQ(s.chemicals, v); };
   };
   const std::vector<std::string> toChemicals = {"J", "O", "N", "Y"};
-  CheckWindowOutcomes(
+  CheckRefusals(
       AskWork, WorstAtWork,
       {
           {"a comma in the job: Redo from start, the question mark again",

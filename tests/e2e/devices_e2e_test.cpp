@@ -3,18 +3,16 @@
 // outputs went, and the command line that is answered before any terminal is touched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
 
@@ -23,30 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class HolquestDevices : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-devices-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string folder(const std::string& name) {
-    fs::create_directory(dir_ + "/" + name);
-    return dir_ + "/" + name;
-  }
-  std::string dir_;
-};
+using HolquestDevices = DeviceTest;
 
 TEST_F(HolquestDevices, TheDefaultsServeInAnEmptyFolderAndTheOptionsGetTheSameBytes) {
   // The build's defaults: PRINTER.TXT and the folder A, made at start-up for the user alone.

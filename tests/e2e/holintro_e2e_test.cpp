@@ -1,29 +1,22 @@
 // holintro on a real (emulated) terminal, from the title to the end: the colours the terminal
 // shows, and the note left on the normal screen after the program has ended.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/screen_colours.h"
 
 namespace holventa::e2e {
 namespace {
 
 class HolintroTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holintro-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
-
-constexpr CellLook kCyanOnBlue{6, 4, false, false};
-constexpr CellLook kGreyOnBlack{7, 0, false, false};
-constexpr CellLook kWhiteOnBlack{15, 0, false, false};
 
 std::string Blocks(int n) {
   std::string out;

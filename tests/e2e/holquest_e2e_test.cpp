@@ -1,27 +1,22 @@
 // holquest on a real (emulated) terminal: what the model holds is what the user sees.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/screen_colours.h"
 
 namespace holventa::e2e {
 namespace {
 
 class HolquestTerminal : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-e2e-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
-
-constexpr CellLook kCyanOnBlue{6, 4, false, false};
 
 // ncursesw sends a screen in several writes, each a run of text and the move after it; the move
 // of the cursor to the prompt comes last.
@@ -49,7 +44,7 @@ TEST_F(HolquestTerminal, FrameAndFirstQuestionShowWithTheirColours) {
   EXPECT_EQ(s.cursorCol(), 44);
 }
 
-TEST_F(HolquestTerminal, TypedAnswerEchoesAndGenderRefusalShows) {
+TEST_F(HolquestTerminal, AWholeRunEchoesTheAnswersShowsARefusalAndEndsWithStatus0) {
   PtySession s(HOLQUEST_BINARY, dir_);
   ASSERT_TRUE(s.waitFor("Enter your complete name"));
   s.type("JOHN SMITH");
@@ -93,9 +88,8 @@ TEST_F(HolquestTerminal, TheSkinAdviceBlinksAndTheNormalColoursComeBack) {
   ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
   EXPECT_EQ(s.row(6).substr(0, 69),
             "The more common skin problem WHICH IS OFTEN TRANSMITTED IS \"scabies\".");
-  constexpr CellLook kBlinkingCyan{6, 4, false, true};
-  EXPECT_EQ(s.look(6, 1), kBlinkingCyan);
-  EXPECT_EQ(s.look(8, 50), kBlinkingCyan);
+  EXPECT_EQ(s.look(6, 1), kBlinkingCyanOnBlue);
+  EXPECT_EQ(s.look(8, 50), kBlinkingCyanOnBlue);
   EXPECT_EQ(s.look(6, 70), kCyanOnBlue);
   EXPECT_EQ(s.look(10, 1), kCyanOnBlue);
   s.type("\x03");

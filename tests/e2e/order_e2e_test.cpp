@@ -2,15 +2,14 @@
 // PRINTER.TXT in the working folder. One run from the first question to the closing screen, and
 // one where the disk (a folder named with --drive-a) is put in only after the first error.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/rows.h"
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
@@ -20,35 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-Lines CrLfLines(const std::string& bytes) {
-  Lines out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
-
-std::string Sided(std::string start) {
-  start.resize(49, ' ');
-  return start + "l";
-}
-
 class HolquestOrder : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-order-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 
   // The interview and the report (as the scripted whole run answers them, with a population of
   // 1234567); the data file's name as the screen told it.
@@ -67,7 +41,6 @@ class HolquestOrder : public ::testing::Test {
     s.type("\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r");
     ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
   }
-  std::string dir_;
 };
 
 TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
@@ -95,9 +68,9 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
   // The file: as the scripted run of the same answers writes it, but for the lines the clock
   // gives (the name, the date and the time of day).
   EXPECT_EQ(fs::directory_iterator(dir_ + "/A")->path().filename(), name);
-  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  const Lines file = FileLines(ReadFile(dir_ + "/A/" + name));
   const Lines golden =
-      CrLfLines(ReadFile(std::string(HOLVENTA_SOURCE_DIR) + "/quest/order/testdata/whole_run.LRG"));
+      FileLines(ReadFile(std::string(HOLVENTA_SOURCE_DIR) + "/quest/order/testdata/whole_run.LRG"));
   ASSERT_EQ(file.size(), 202u);
   ASSERT_EQ(golden.size(), 202u);
   EXPECT_EQ(file[1], "A:\\" + name);
@@ -111,7 +84,7 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
 
   // The paper: the report, the letter (the corrected address, the name without its drive), the
   // label (the name with it).
-  const Lines paper = CrLfLines(ReadFile(dir_ + "/PRINTER.TXT"));
+  const Lines paper = FileLines(ReadFile(dir_ + "/PRINTER.TXT"));
   const auto letter =
       std::find(paper.begin(), paper.end(), std::string(23, ' ') + "COMPLETE REPORT ORDER");
   ASSERT_NE(letter, paper.end());
@@ -150,7 +123,7 @@ TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
   EXPECT_EQ(s.row(12).substr(0, 16), "A:\\" + name + " ");
   s.type("\r\rQ\r");
   EXPECT_EQ(s.waitForExit(), 0);
-  const Lines file = CrLfLines(ReadFile(dir_ + "/A/" + name));
+  const Lines file = FileLines(ReadFile(dir_ + "/A/" + name));
   ASSERT_EQ(file.size(), 202u);
   EXPECT_EQ(file[1], "A:\\" + name);
   EXPECT_EQ(file[4], "JANE DOE");

@@ -3,19 +3,17 @@
 // its own; the accented letters of a name and a city come back as themselves; a folder that
 // cannot take the file is the printer trap until it can.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "testing/pdf_text.h"
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
 
@@ -28,22 +26,6 @@ using Lines = std::vector<std::string>;
 // The tests run in the C locale, whose paper is A4: 90 columns across, 5 of them the left margin.
 constexpr double kA4Pitch = 210.0 / 25.4 * 72.0 / 90;
 constexpr int kMargin = 5;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-Lines CrLfLines(const std::string& bytes) {
-  Lines out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  return out;
-}
 
 Lines WithoutTheClock(Lines lines) {
   for (std::string& line : lines) line = e2e::WithoutTheClock(line);
@@ -58,19 +40,7 @@ std::vector<Lines> Pages(const std::string& pdf) {
   return pages;
 }
 
-class HolquestPdf : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-pdf-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string folder(const std::string& name) {
-    fs::create_directory(dir_ + "/" + name);
-    return dir_ + "/" + name;
-  }
-  std::string dir_;
-};
+using HolquestPdf = DeviceTest;
 
 TEST_F(HolquestPdf, TheRunsDocumentsArePagesOfTheLinesThePrinterFileGets) {
   const std::string paperDir = folder("paper");
@@ -80,7 +50,7 @@ TEST_F(HolquestPdf, TheRunsDocumentsArePagesOfTheLinesThePrinterFileGets) {
     PrintTheReport(onFile);
     OrderToTheEnd(onFile);
   }
-  const Lines paper = WithoutTheClock(CrLfLines(ReadFile(paperDir + "/PRINTER.TXT")));
+  const Lines paper = WithoutTheClock(FileLines(ReadFile(paperDir + "/PRINTER.TXT")));
 
   const std::string pdf = dir_ + "/run.pdf";
   PtySession s(HOLQUEST_BINARY, folder("pdf"), Launch{{"--printer=pdf:" + pdf}, {}});

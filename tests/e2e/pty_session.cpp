@@ -11,25 +11,15 @@
 #include <vterm.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
+#include "console/cp437.h"
+
 namespace holventa::e2e {
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 extern "C" void WriteBack(const char* s, size_t len, void* user) {
   const int fd = *static_cast<int*>(user);
@@ -78,8 +68,14 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, co
   if (child_ == 0) {
     setenv("TERM", term.c_str(), 1);
     setenv("LC_ALL", locale.c_str(), 1);
+    unsetenv("NO_COLOR");  // only where a test asks for it
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
+    if (!launch.stderrFile.empty()) {
+      const int fd = open(launch.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+      close(fd);
+    }
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
@@ -154,11 +150,6 @@ void PtySession::drainUntilQuiet(int quietMs, int timeoutMs) {
   }
 }
 
-void PtySession::drain(int ms) {
-  const long end = NowMs() + ms;
-  for (long left = ms; left > 0; left = end - NowMs()) pump(static_cast<int>(left));
-}
-
 int PtySession::waitForExit(int timeoutMs) {
   const long end = NowMs() + timeoutMs;
   while (!exited_) {
@@ -222,18 +213,44 @@ std::string PtySession::screenText() const {
   return out;
 }
 
+namespace {
+
+int ColourOf(const VTermColor& colour, bool isDefault) {
+  if (isDefault) return kDefault;
+  if (VTERM_COLOR_IS_INDEXED(&colour)) return colour.indexed.idx;
+  return Rgb(static_cast<std::uint32_t>(colour.rgb.red) << 16 |
+             static_cast<std::uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue);
+}
+
+std::string ColourName(int colour) {
+  if (colour == kDefault) return "default";
+  if (colour & 0x1000000) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "#%06X", colour & 0xFFFFFF);
+    return hex;
+  }
+  return std::to_string(colour);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const CellLook& look) {
+  out << ColourName(look.fg) << " on " << ColourName(look.bg);
+  if (look.bold) out << ", bold";
+  if (look.blink) out << ", blinking";
+  if (look.underline) out << ", underlined";
+  return out;
+}
+
 CellLook PtySession::look(int r, int c) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
   CellLook look;
-  if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
-    look.fg = cell.fg.indexed.idx;
-  }
-  if (!VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) && VTERM_COLOR_IS_INDEXED(&cell.bg)) {
-    look.bg = cell.bg.indexed.idx;
-  }
+  look.fg = ColourOf(cell.fg, VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+  look.bg = ColourOf(cell.bg, VTERM_COLOR_IS_DEFAULT_BG(&cell.bg));
   look.bold = cell.attrs.bold;
   look.blink = cell.attrs.blink;
+  look.underline = cell.attrs.underline != 0;
   return look;
 }
 

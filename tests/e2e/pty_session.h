@@ -4,7 +4,9 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,18 +17,28 @@ struct VTermScreen;
 
 namespace holventa::e2e {
 
+// A colour as the emulator holds it: a palette index (0-255), kDefault for the terminal's own
+// colour, or Rgb(0xRRGGBB) for a direct colour.
+constexpr int kDefault = -1;
+constexpr int Rgb(std::uint32_t rgb) {
+  return static_cast<int>(0x1000000 | rgb);
+}
+
 struct CellLook {
-  int fg = -1;  // palette index, -1 for the terminal's default colour
-  int bg = -1;
+  int fg = kDefault;
+  int bg = kDefault;
   bool bold = false;
   bool blink = false;
+  bool underline = false;
   bool operator==(const CellLook&) const = default;
 };
+std::ostream& operator<<(std::ostream& out, const CellLook& look);
 
 // What a program is started with besides its binary and its folder.
 struct Launch {
   std::vector<std::string> args;                         // after the program's name
   std::vector<std::pair<std::string, std::string>> env;  // set in its environment
+  std::string stderrFile;  // where its standard error goes; empty: the terminal
 };
 
 class PtySession {
@@ -49,8 +61,6 @@ class PtySession {
   bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
   // The screen shows `text` and the cursor stands at row, col: the program waits for a key there.
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
-  // Reads whatever comes within `ms` milliseconds.
-  void drain(int ms);
   // Reads until the program has written nothing for `quietMs` milliseconds (or `timeoutMs`
   // passed): everything it sends before it waits for a key.
   void drainUntilQuiet(int quietMs, int timeoutMs = 10000);

@@ -1,13 +1,11 @@
 // holquest's summary report on the real printer sink: PRINTER.TXT in the working folder, and the
 // printer trap when that file cannot be written.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
@@ -16,23 +14,14 @@ namespace {
 
 class HolquestReport : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-report-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string printed() const {
-    std::ifstream in(dir_ + "/PRINTER.TXT", std::ios::binary);
-    std::ostringstream all;
-    all << in.rdbuf();
-    return all.str();
-  }
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
+  std::string printed() const { return ReadFile(dir_ + "/PRINTER.TXT"); }
   void answerTheQuestions(PtySession& s) {
     ASSERT_TRUE(s.waitFor("Enter your complete name"));
     s.type(AllAnswers());
     ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
   }
-  std::string dir_;
 };
 
 TEST_F(HolquestReport, APrinterThatCannotBeWrittenShowsTheTrapUntilItIsReady) {

@@ -2,16 +2,14 @@
 // queue whose backend keeps each job's bytes (testing/private_spooler.h), named by
 // --printer=cups:QUEUE and reached through CUPS_SERVER.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "testing/private_spooler.h"
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
 
@@ -20,30 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
 class HolquestSpooler : public ::testing::Test {
  protected:
   void SetUp() override {
     spooler_ = std::make_unique<PrivateSpooler>();
     if (!spooler_->started()) GTEST_SKIP() << "no private cupsd: " << spooler_->whyNot();
     ASSERT_TRUE(spooler_->addQueue("Paper"));
-    char tmpl[] = "/tmp/holquest-spooler-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override {
-    if (!dir_.empty()) fs::remove_all(dir_);
   }
   Launch onTheSpooler(const std::string& queue = "Paper") const {
     return Launch{{"--printer=cups:" + queue}, {{"CUPS_SERVER", spooler_->server()}}};
   }
   std::unique_ptr<PrivateSpooler> spooler_;
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
 
 TEST_F(HolquestSpooler, EachPrintedDocumentIsOneJobOfItsLines) {

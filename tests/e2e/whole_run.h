@@ -1,18 +1,32 @@
 // One run of holquest through the pseudo-terminal, in the steps the device tests share: the
 // interview up to the report's pause, and the order path from there to the closing screen
 // (report, letter with a corrected address, data file, label). The answers are those of the
-// scripted whole run (interview_answers.h), with a population of 1234567.
+// scripted whole run (interview_answers.h), with a population of 1234567. And the fixture of the
+// device tests: the runs' working folders in one temporary folder.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
+#include "testing/test_files.h"
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  // A new folder `name` in the test's temporary folder: its path.
+  std::string folder(const std::string& name) {
+    std::filesystem::create_directory(dir_ + "/" + name);
+    return dir_ + "/" + name;
+  }
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
+};
 
 // Answers every question; the report's screen then waits at its pause. Returns the data file's
 // name as the screen told it.

@@ -1,37 +1,18 @@
-#include "quest/order/data_file.h"
+#include "quest/order/data_file_format.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "devices/folder_drive.h"
 #include "quest/order/order_fixture.h"
 #include "testing/scripted_clock.h"
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> FileLines(const std::string& bytes) {
-  std::vector<std::string> out;
-  size_t at = 0;
-  for (size_t end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2) {
-    out.push_back(bytes.substr(at, end - at));
-  }
-  EXPECT_EQ(at, bytes.size()) << "bytes after the last line end";
-  return out;
-}
 
 // Every text field holds its own name and every number field the number of its line, so the
 // golden file reads like the table of lines it follows.
@@ -190,15 +171,6 @@ AnswerSheet SheetByLine() {
   return s;
 }
 
-struct TempFolder {
-  TempFolder() {
-    char tmpl[] = "/tmp/holventa-a-XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  fs::path path;
-};
-
 TEST(DataFile, EveryLineInItsPlace) {
   TempFolder a;
   FolderDrive drive(a.path.string());
@@ -232,7 +204,7 @@ TEST(DataFile, NumbersInTheNumberFormatWithTheirBlank) {
   }
 }
 
-TEST(DataFile, AnAnswerSheetAsTheOrderPathLeavesIt) {
+TEST(DataFile, ASheetOfTheOrderPathIs202CrLfLinesWithOneClockReading) {
   OrderRun r;
   r.sheet.dataFileName = "A:\\JOM70501.LRG";
   r.sheet.cityPopulation = 1234567;
