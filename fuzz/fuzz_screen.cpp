@@ -41,13 +41,13 @@ class Input {
 class InputKeyboard : public holventa::Keyboard {
  public:
   explicit InputKeyboard(Input& in) : in_(in) {}
-  Key nextKey(const Screen&) override {
+  Key nextKey(Screen&) override {
     if (in_.done()) throw holventa::BreakPressed{129};
     const std::uint8_t b = in_.next();
     if (b < 10) return Key{static_cast<Key::Kind>(Key::kEnter + b), 0};  // Enter to Refused
     return Key{Key::kChar, b < 32 ? static_cast<std::uint8_t>('A' + b) : b};
   }
-  void show(const Screen&) override {}
+  void show(Screen&) override {}
 
  private:
   Input& in_;
