@@ -1,6 +1,6 @@
 // The in-process cost of one screen update: writing one question screen into the 80x25 model
-// through Console, and one Terminal present (the whole model handed to ncursesw, its refresh
-// sending what changed) of a changed model onto a pseudo-terminal that a thread drains.
+// through Console, and one Terminal present (the cells the model marked as changed handed to
+// ncursesw, its refresh sending what differs) onto a pseudo-terminal that a thread drains.
 //
 //   ./build/release/bench/console_bench
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <stdexcept>
 #include <string_view>
@@ -30,8 +31,8 @@ namespace {
 // The screens here are written, never read from.
 class NoKeys : public Keyboard {
  public:
-  Key nextKey(const Screen&) override { throw BreakPressed{129}; }
-  void show(const Screen&) override {}
+  Key nextKey(Screen&) override { throw BreakPressed{129}; }
+  void show(Screen&) override {}
 };
 
 // holquest's first question as it stands at the first prompt.
@@ -123,50 +124,54 @@ class OnPseudoTerminal {
   std::thread reader_;
 };
 
-// Presents `a` and `b` in turn: every present meets a model that changed since the last one.
-void PresentInTurn(benchmark::State& state, const Screen& a, const Screen& b) {
+// A Terminal on the pseudo-terminal showing a model that `change` alters before every present:
+// each present meets the marks of one change. The model's share of the figure is what
+// BM_QuestionScreenIntoModel shows; a typed key's is a few nanoseconds.
+void PresentEachChange(benchmark::State& state,
+                       const std::function<void(Screen&, Console&, bool)>& change) {
   OnPseudoTerminal pty;
   Terminal terminal;
-  terminal.show(a);
+  Screen screen;
+  NoKeys keys;
+  ScriptedClock clock;
+  Console c(screen, keys, clock);
+  c.screenFrame();
+  FirstQuestion(c);
+  terminal.show(screen);
   bool second = false;
   for (auto _ : state) {
-    terminal.show(second ? b : a);
+    change(screen, c, second);
+    terminal.show(screen);
     second = !second;
   }
-  terminal.restore(a);
+  terminal.restore(screen);
 }
 
-struct Screens {
-  Screen prompt, echoed, menu;
-  Screens() {
-    NoKeys keys;
-    ScriptedClock clock;
-    Console p(prompt, keys, clock);
-    p.screenFrame();
-    FirstQuestion(p);
-    echoed = prompt;
-    Console e(echoed, keys, clock);
-    e.text("J");
-    menu = prompt;
-    Console m(menu, keys, clock);
-    CountryMenu(m);
-  }
-};
-
-const Screens& TheScreens() {
-  static const Screens screens;
-  return screens;
-}
-
-// One typed key: a single cell and the cursor change between two presents.
+// One typed key: a single cell and the cursor change between two presents (the key, then the key
+// taken back).
 void BM_TerminalPresentOneKey(benchmark::State& state) {
-  PresentInTurn(state, TheScreens().prompt, TheScreens().echoed);
+  PresentEachChange(state, [](Screen& s, Console& c, bool second) {
+    if (second) {
+      s.setCursor(s.cursorRow(), s.cursorCol() - 1, false);
+      s.poke(s.cursorRow(), s.cursorCol(), ' ');
+    } else {
+      c.text("J");
+    }
+  });
 }
 BENCHMARK(BM_TerminalPresentOneKey);
 
-// A new question screen: most of the window changes between two presents.
+// A new question screen: most of the window changes between two presents (the country menu, then
+// the first question again).
 void BM_TerminalPresentQuestionScreen(benchmark::State& state) {
-  PresentInTurn(state, TheScreens().prompt, TheScreens().menu);
+  PresentEachChange(state, [](Screen&, Console& c, bool second) {
+    if (second) {
+      c.clear();
+      FirstQuestion(c);
+    } else {
+      CountryMenu(c);
+    }
+  });
 }
 BENCHMARK(BM_TerminalPresentQuestionScreen);
 

@@ -3,14 +3,23 @@
 // colour pair) in an 80x25 pseudo-terminal (the end-to-end harness, read back by libvterm) and
 // reports the bytes written for the first frame, for question screens and per echoed key, the
 // time from start to the first complete frame and the peak memory, next to an estimate of the
-// fewest bytes that can draw the same screens. Figures, not a test: it prints, and its exit
-// status only says whether it could measure.
+// fewest bytes that can draw the same screens. Then the key echo side by side: holquest, the
+// reference, `dialog --inputbox` and `whiptail --inputbox` (where installed) and a plain pty echo
+// (`cat`), each typing the same name one key at a time, each key timed from the write to the
+// moment the emulated screen shows it, in rounds that take the programs in a shuffled order.
+// Figures, not a test: it prints, and its exit status only says whether it could measure.
 //
-//   terminal_figures [--runs N] [--dump] [--holquest PATH] [--reference PATH]
+//   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
+//                    [--compare PATH] [--callgrind NAME FILE]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
-// --reference measure other builds in place of the two first columns.
+// --reference measure other builds in place of the two first columns; --compare adds another
+// holquest build to the key echo table ("compared"), measured in the same rounds. --callgrind
+// measures nothing else: it runs the program of column NAME under valgrind's callgrind with the
+// instrumentation switched on for the 20 echoed keys only, writes the profile to FILE (for
+// callgrind_annotate) and prints the instructions per key.
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,8 +44,8 @@ using e2e::PtySession;
 constexpr int kRows = 25;
 constexpr int kCols = 80;
 constexpr const char* kFirstPrompt = "Enter your complete name                 ? ";
-constexpr int kPromptRow = 10;
-constexpr int kPromptCol = 44;  // where the first typed key goes
+constexpr const char* kBoxPrompt = "Enter your complete name";  // dialog's and whiptail's text
+constexpr const char* kName = "ABCDEFGHIJKLMNOPQRST";  // typed at the prompt, a key at a time
 constexpr int kEchoedKeys = 20;
 
 // What the emulated terminal shows: a glyph (UTF-8) and a look per cell, and the cursor.
@@ -323,14 +333,31 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
+// `command`: the binary, then its arguments.
+PtySession Start(const std::vector<std::string>& command, const std::string& dir) {
+  return PtySession(command[0], dir, e2e::Launch{{command.begin() + 1, command.end()}, {}});
+}
+
 [[noreturn]] void Fail(const std::string& what, const PtySession& s) {
   throw std::runtime_error(what + "; the screen shows:\n" + s.screenText());
 }
 
-void WaitForScreen(PtySession& s, const char* text) {
+void WaitForScreen(PtySession& s, const char* text, int quietMs = 300) {
   if (!s.waitFor(text)) Fail(std::string("no \"") + text + "\"", s);
-  s.drainUntilQuiet(300);
+  s.drainUntilQuiet(quietMs);
 }
+
+// A program measured here: how to start it, what it shows when it waits for the name, and what
+// ends it from there.
+struct Program {
+  const char* name;
+  std::vector<std::string> command;  // empty: not installed
+  const char* prompt;                // nullptr: nothing to wait for (the pty echo)
+  std::string end;
+  bool frameTwin = false;  // draws holquest's first frame: compared with it cell for cell
+  bool echoPeer = false;   // a column of the key echo table
+  bool installed() const { return !command.empty(); }
+};
 
 struct ScreenChange {
   const char* name;
@@ -349,6 +376,17 @@ struct Walk {
   std::vector<ScreenChange> screens;
 };
 
+// Types key `i` of the name at the prompt whose first key goes to `row`, `col`, and waits until the
+// screen shows it with the cursor after it.
+void TypeKey(PtySession& s, int row, int col, int i) {
+  const std::string key(1, kName[i]);
+  s.type(key);
+  const bool echoed = s.waitUntil([&] {
+    return s.cursorCol() == col + 1 + i && s.cursorRow() == row && s.glyph(row, col + i) == key;
+  });
+  if (!echoed) Fail("no echo of " + key, s);
+}
+
 // Types `line` and ENTER, then waits for `next` and for the program to fall quiet.
 ScreenChange Answer(PtySession& s, const char* name, const std::string& line, const char* next) {
   ScreenChange change{name};
@@ -364,10 +402,10 @@ ScreenChange Answer(PtySession& s, const char* name, const std::string& line, co
   return change;
 }
 
-Walk Measure(const std::string& binary, const std::string& dir, bool questions) {
+Walk Measure(const Program& p, const std::string& dir, bool questions) {
   Walk w;
-  PtySession s(binary, dir);
-  WaitForScreen(s, kFirstPrompt);
+  PtySession s = Start(p.command, dir);
+  WaitForScreen(s, p.prompt);
   w.firstFrameBytes = s.bytesRead();
   w.firstFrameOutput = s.output();
   const size_t clear = w.firstFrameOutput.find("\x1b[2J");
@@ -375,15 +413,11 @@ Walk Measure(const std::string& binary, const std::string& dir, bool questions) 
   w.firstFrame = Take(s);
   w.firstFrameFewest = FewestBytes(nullptr, w.firstFrame);
 
+  const int row = s.cursorRow(), col = s.cursorCol();
   const size_t start = s.bytesRead();
   for (int i = 0; i < kEchoedKeys; ++i) {
     const Snapshot before = Take(s);
-    const char key = static_cast<char>('A' + i);
-    s.type(std::string(1, key));
-    const bool echoed = s.waitUntil([&] {
-      return s.row(kPromptRow)[kPromptCol - 1 + i] == key && s.cursorCol() == kPromptCol + 1 + i;
-    });
-    if (!echoed) Fail(std::string("no echo of ") + key, s);
+    TypeKey(s, row, col, i);
     if (i == 0) w.firstKeyFewest = FewestBytes(&before, Take(s));
   }
   s.drainUntilQuiet(100);
@@ -398,9 +432,11 @@ Walk Measure(const std::string& binary, const std::string& dir, bool questions) 
     Answer(s, "", "QUEBEC", "Enter your ZIP code");
     w.screens.push_back(
         Answer(s, "a new window: the country menu", "H3C 3J7", "AnOther country   (O)"));
+    s.type("\x03");
+  } else {
+    s.type(p.end);
   }
-  s.type("\x03");
-  if (s.waitForExit() < 0) Fail("the program did not end on Ctrl+C", s);
+  if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
   return w;
 }
 
@@ -430,11 +466,11 @@ struct StartRun {
   double cpuMs = 0;
 };
 
-// From fork to the moment the emulated screen equals `frame`, cursor included; then Ctrl+C.
-StartRun TimeStart(const std::string& binary, const std::string& dir, const Snapshot& frame) {
+// From fork to the moment the emulated screen equals `frame`, cursor included; then the end keys.
+StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& frame) {
   StartRun run;
   const auto t0 = std::chrono::steady_clock::now();
-  PtySession s(binary, dir);
+  PtySession s = Start(p.command, dir);
   // The cursor reaches its place last; only then is the whole screen worth comparing.
   const bool complete = s.waitUntil([&] {
     return s.cursorRow() == frame.cursorRow && s.cursorCol() == frame.cursorCol && Take(s) == frame;
@@ -442,11 +478,56 @@ StartRun TimeStart(const std::string& binary, const std::string& dir, const Snap
   if (!complete) Fail("the first frame never completed", s);
   run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.hwmKb = VmHwmKb(s.pid());
-  s.type("\x03");
-  if (s.waitForExit() < 0) Fail("the program did not end on Ctrl+C", s);
+  s.type(p.end);
+  if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
   run.maxRssKb = s.peakMemoryKb();
   run.cpuMs = s.cpuTimeMs();
   return run;
+}
+
+// The key echo of one round: the program started and waiting for the name, the name typed one
+// key at a time, each key timed from its write to the moment the screen shows it with the cursor
+// after it. Between keys the program is left to fall quiet (5 ms without output), so each key
+// finds it waiting, as a typist's keys do.
+struct EchoRound {
+  std::vector<double> ms;
+  size_t bytes = 0;
+  double runUs = -1;  // the time the program ran (user and kernel) for the keys, -1: not known
+};
+
+// The time the process has run so far, in nanoseconds, as the scheduler counts it; -1 where the
+// kernel does not tell.
+long long RunTimeNs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  stat >> ns;
+  return stat ? ns : -1;
+}
+
+EchoRound TimeEcho(const Program& p, const std::string& dir) {
+  EchoRound round;
+  PtySession s = Start(p.command, dir);
+  if (p.prompt != nullptr) {
+    WaitForScreen(s, p.prompt, 100);
+  } else {
+    s.drainUntilQuiet(100);
+  }
+  const int row = s.cursorRow(), col = s.cursorCol();
+  const size_t start = s.bytesRead();
+  const long long ran = RunTimeNs(s.pid());
+  for (int i = 0; i < kEchoedKeys; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    TypeKey(s, row, col, i);
+    round.ms.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    s.drainUntilQuiet(5);
+  }
+  round.bytes = s.bytesRead() - start;
+  const long long ranNow = RunTimeNs(s.pid());
+  if (ran >= 0 && ranNow >= ran) round.runUs = static_cast<double>(ranNow - ran) / 1e3;
+  s.type(p.end);
+  if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
+  return round;
 }
 
 template <typename T, typename F>
@@ -472,11 +553,14 @@ std::vector<std::string> DifferentRows(const Snapshot& a, const Snapshot& b) {
   return rows;
 }
 
-struct Program {
-  const char* name;
-  std::string binary;
+// What was measured of one program.
+struct Figures {
   Walk walk;
   std::vector<StartRun> runs;
+  std::vector<double> echoMs;     // every key of every round
+  std::vector<double> echoRunUs;  // the run time per key of each round
+  size_t echoBytes = 0;
+  bool started() const { return !runs.empty(); }
   double ms() const {
     return MedianOf(runs, [](const StartRun& r) { return r.ms; });
   }
@@ -494,6 +578,16 @@ struct Program {
   long hwmKb() const {
     return MedianOf(runs, [](const StartRun& r) { return r.hwmKb; });
   }
+  double echoAt(double fraction) const {
+    std::vector<double> v = echoMs;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<size_t>(fraction * static_cast<double>(v.size() - 1) + 0.5)];
+  }
+  double echoMean() const {
+    double sum = 0;
+    for (double x : echoMs) sum += x;
+    return sum / static_cast<double>(echoMs.size());
+  }
 };
 
 const char* Verdict(bool met) {
@@ -506,13 +600,13 @@ void Row(const char* what, const std::vector<std::string>& cells) {
   std::printf("\n");
 }
 
-std::string Fixed(double x) {
+std::string Fixed(double x, int decimals = 2) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", x);
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
   return buf;
 }
 
-int Run(int runs, bool dump, std::vector<Program> programs) {
+int Run(int runs, int rounds, bool dump, const std::vector<Program>& programs) {
   char tmpl[] = "/tmp/holventa-figures-XXXXXX";
   if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder");
   const std::string dir = tmpl;
@@ -521,43 +615,77 @@ int Run(int runs, bool dump, std::vector<Program> programs) {
     ~Cleanup() { std::filesystem::remove_all(dir); }
   } cleanup{dir};
 
+  std::vector<Figures> figures(programs.size());
   for (size_t p = 0; p < programs.size(); ++p) {
-    programs[p].walk = Measure(programs[p].binary, dir, p == 0);
+    if (programs[p].installed() && programs[p].prompt != nullptr) {
+      figures[p].walk = Measure(programs[p], dir, p == 0);
+    }
   }
-  for (Program& p : programs) TimeStart(p.binary, dir, p.walk.firstFrame);  // warm the caches
+  auto timed = [&](size_t p) { return programs[p].installed() && programs[p].prompt != nullptr; };
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (timed(p)) TimeStart(programs[p], dir, figures[p].walk.firstFrame);  // warm the caches
+  }
   const long ownRss = OwnKb("VmRSS:"), ownAnon = OwnKb("RssAnon:");
   for (int i = 0; i < runs; ++i) {
-    for (Program& p : programs) p.runs.push_back(TimeStart(p.binary, dir, p.walk.firstFrame));
+    for (size_t p = 0; p < programs.size(); ++p) {
+      if (timed(p))
+        figures[p].runs.push_back(TimeStart(programs[p], dir, figures[p].walk.firstFrame));
+    }
   }
-  const Program& quest = programs[0];
-  const Program& ref = programs[1];
+  // The key echo: every round takes the programs in a new order, so that a slow spell of the
+  // machine falls on all of them alike.
+  std::vector<size_t> peers;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (programs[p].echoPeer && programs[p].installed()) peers.push_back(p);
+  }
+  std::mt19937 shuffle(16);
+  for (int round = 0; round < rounds; ++round) {
+    std::shuffle(peers.begin(), peers.end(), shuffle);
+    for (size_t p : peers) {
+      const EchoRound r = TimeEcho(programs[p], dir);
+      figures[p].echoMs.insert(figures[p].echoMs.end(), r.ms.begin(), r.ms.end());
+      figures[p].echoBytes += r.bytes;
+      if (r.runUs >= 0) figures[p].echoRunUs.push_back(r.runUs / kEchoedKeys);
+    }
+  }
+
+  const Figures& quest = figures[0];
   const Walk& w = quest.walk;
+  std::vector<size_t> twins;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (p == 0 || programs[p].frameTwin) twins.push_back(p);
+  }
 
   std::printf("HOLVENTA terminal figures: 80x25 pseudo-terminal, TERM=xterm-256color, C.UTF-8\n");
-  for (const Program& p : programs) std::printf("%-22s %s\n", p.name, p.binary.c_str());
+  for (const Program& p : programs) {
+    std::string command;
+    for (const std::string& arg : p.command) command += (command.empty() ? "" : " ") + arg;
+    std::printf("%-22s %s\n", p.name, p.installed() ? command.c_str() : "(not installed)");
+  }
   std::printf("\n");
-  std::vector<std::string> head;
-  for (const Program& p : programs) head.push_back(p.name);
-  head.push_back("fewest");
-  Row("", head);
-  auto each = [&](auto value) {
+  auto each = [&](const std::vector<size_t>& which, auto value) {
     std::vector<std::string> cells;
-    for (const Program& p : programs) cells.push_back(value(p));
+    for (size_t p : which) cells.push_back(value(programs[p], figures[p]));
     return cells;
   };
   auto with = [](std::vector<std::string> cells, const std::string& last) {
     cells.push_back(last);
     return cells;
   };
+  Row("", with(each(twins, [](const Program& p, const Figures&) { return std::string(p.name); }),
+               "fewest"));
   Row("first frame, bytes (up to the first prompt)",
-      with(each([](const Program& p) { return std::to_string(p.walk.firstFrameBytes); }),
+      with(each(twins, [](const Program&,
+                          const Figures& f) { return std::to_string(f.walk.firstFrameBytes); }),
            std::to_string(w.firstFrameFewest)));
   Row("  of which set-up before the screen is cleared",
-      with(each([](const Program& p) { return std::to_string(p.walk.firstFrameSetUp); }), "-"));
+      with(each(twins, [](const Program&,
+                          const Figures& f) { return std::to_string(f.walk.firstFrameSetUp); }),
+           "-"));
   Row("per echoed key, bytes (20 keys, one at a time)",
-      with(each([](const Program& p) { return Fixed(p.walk.bytesPerKey); }),
+      with(each(twins, [](const Program&, const Figures& f) { return Fixed(f.walk.bytesPerKey); }),
            std::to_string(w.firstKeyFewest)));
-  std::vector<std::string> none(programs.size() - 1, "-");
+  std::vector<std::string> none(twins.size() - 1, "-");
   for (const ScreenChange& sc : w.screens) {
     std::vector<std::string> cells{std::to_string(sc.bytes)};
     cells.insert(cells.end(), none.begin(), none.end());
@@ -567,74 +695,268 @@ int Run(int runs, bool dump, std::vector<Program> programs) {
   }
   const std::string runsText = std::to_string(runs) + " runs";
   Row(("start to first complete frame, ms (median, " + runsText + ")").c_str(),
-      with(each([](const Program& p) { return Fixed(p.ms()); }), "-"));
-  Row("  fastest run, ms", with(each([](const Program& p) { return Fixed(p.fastestMs()); }), "-"));
+      with(each(twins, [](const Program&, const Figures& f) { return Fixed(f.ms()); }), "-"));
+  Row("  fastest run, ms",
+      with(each(twins, [](const Program&, const Figures& f) { return Fixed(f.fastestMs()); }),
+           "-"));
   Row("  processor time of a run, ms (median)",
-      with(each([](const Program& p) { return Fixed(p.cpuMs()); }), "-"));
+      with(each(twins, [](const Program&, const Figures& f) { return Fixed(f.cpuMs()); }), "-"));
   Row("peak memory, KiB (ru_maxrss, median)",
-      with(each([](const Program& p) { return std::to_string(p.maxRssKb()); }), "-"));
+      with(each(twins,
+                [](const Program&, const Figures& f) { return std::to_string(f.maxRssKb()); }),
+           "-"));
   Row("  VmHWM at the first prompt, KiB (median)",
-      with(each([](const Program& p) { return std::to_string(p.hwmKb()); }), "-"));
+      with(each(twins, [](const Program&, const Figures& f) { return std::to_string(f.hwmKb()); }),
+           "-"));
   std::printf(
-      "\n(a run: start, first frame, Ctrl+C; this tool has %ld KiB resident, %ld KiB of it\n"
+      "\n(a run: start, first frame, end; this tool has %ld KiB resident, %ld KiB of it\n"
       "anonymous, when it forks: a forked child counts those until it runs the program)\n",
       ownRss, ownAnon);
-  for (size_t p = 1; p < programs.size(); ++p) {
-    const std::vector<std::string> differ =
-        DifferentRows(w.firstFrame, programs[p].walk.firstFrame);
+  for (size_t p : twins) {
+    if (p == 0) continue;
+    const std::vector<std::string> differ = DifferentRows(w.firstFrame, figures[p].walk.firstFrame);
     std::string rows;
     for (const std::string& r : differ) rows += " " + r;
     std::printf("first frame of %s the same as holquest's: %s\n", programs[p].name,
                 differ.empty() ? "yes" : ("no, rows" + rows).c_str());
   }
 
+  // The side-by-side table.
+  std::vector<size_t> echo;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (programs[p].echoPeer) echo.push_back(p);
+  }
+  auto named = [&](const char* name) -> const Figures* {
+    for (size_t p = 0; p < programs.size(); ++p) {
+      if (std::strcmp(programs[p].name, name) == 0 && programs[p].installed()) return &figures[p];
+    }
+    return nullptr;
+  };
+  const Figures* dialog = named("dialog");
+  const Figures* whiptail = named("whiptail");
+  double faster = 0;
+  for (const Figures* f : {dialog, whiptail}) {
+    if (f != nullptr && (faster == 0 || f->echoAt(0.5) < faster)) faster = f->echoAt(0.5);
+  }
+  std::printf(
+      "\nkey echo, side by side (%d rounds, the programs in a shuffled order in each; %d\n"
+      "keys a round, each from its write to the moment the screen shows it)\n\n",
+      rounds, kEchoedKeys);
+  Row("", each(echo, [](const Program& p, const Figures&) { return std::string(p.name); }));
+  auto echoed = [&](auto value) {
+    return each(echo, [&](const Program& p, const Figures& f) {
+      return p.installed() && !f.echoMs.empty() ? value(p, f) : std::string("-");
+    });
+  };
+  auto started = [&](auto value) {
+    return each(echo, [&](const Program& p, const Figures& f) {
+      return p.installed() && f.started() ? value(f) : std::string("-");
+    });
+  };
+  Row("key echo, ms (median)",
+      echoed([](const Program&, const Figures& f) { return Fixed(f.echoAt(0.5), 3); }));
+  Row("  mean, ms",
+      echoed([](const Program&, const Figures& f) { return Fixed(f.echoMean(), 3); }));
+  Row("  90th percentile, ms",
+      echoed([](const Program&, const Figures& f) { return Fixed(f.echoAt(0.9), 3); }));
+  Row("  against the faster of dialog and whiptail", echoed([&](const Program&, const Figures& f) {
+        return faster > 0 ? Fixed(f.echoAt(0.5) / faster) + "x" : std::string("-");
+      }));
+  Row("  run time per key, us (median of the rounds)", echoed([](const Program&, const Figures& f) {
+        if (f.echoRunUs.empty()) return std::string("-");
+        return Fixed(MedianOf(f.echoRunUs, [](double x) { return x; }), 1);
+      }));
+  Row("bytes per echoed key", echoed([](const Program&, const Figures& f) {
+        return Fixed(static_cast<double>(f.echoBytes) / static_cast<double>(f.echoMs.size()));
+      }));
+  Row("first frame, bytes",
+      started([](const Figures& f) { return std::to_string(f.walk.firstFrameBytes); }));
+  Row("start to first complete frame, ms (median)",
+      started([](const Figures& f) { return Fixed(f.ms()); }));
+  Row("  against dialog's", started([&](const Figures& f) {
+        return dialog != nullptr ? Fixed(f.ms() / dialog->ms()) + "x" : std::string("-");
+      }));
+
+  const Figures& ref = figures[1];  // the reference: "compared" goes after the frame's twins
   const double ratio =
       static_cast<double>(w.firstFrameBytes) / static_cast<double>(w.firstFrameFewest);
-  std::printf("\ntargets (against %s)\n", ref.name);
+  std::printf("\ntargets\n");
   std::printf("  first frame within 1.2x of the fewest bytes: %.3fx  %s\n", ratio,
               Verdict(ratio <= 1.2));
   std::printf("  at most 2 bytes per echoed key: %.2f  %s\n", w.bytesPerKey,
               Verdict(w.bytesPerKey <= 2.0));
-  std::printf("  start-up no slower: %.2f ms vs %.2f ms  %s\n", quest.ms(), ref.ms(),
-              Verdict(quest.ms() <= ref.ms()));
-  std::printf("  peak memory no larger: %ld KiB vs %ld KiB  %s\n", quest.maxRssKb(), ref.maxRssKb(),
-              Verdict(quest.maxRssKb() <= ref.maxRssKb()));
+  std::printf("  start-up no slower than %s: %.2f ms vs %.2f ms  %s\n", programs[1].name,
+              quest.ms(), ref.ms(), Verdict(quest.ms() <= ref.ms()));
+  std::printf("  peak memory no larger than %s: %ld KiB vs %ld KiB  %s\n", programs[1].name,
+              quest.maxRssKb(), ref.maxRssKb(), Verdict(quest.maxRssKb() <= ref.maxRssKb()));
+  if (faster > 0) {
+    const double echoRatio = quest.echoAt(0.5) / faster;
+    std::printf("  key echo at most 0.9x the faster of dialog and whiptail: %.2fx  %s\n", echoRatio,
+                Verdict(echoRatio <= 0.9));
+  } else {
+    std::printf(
+        "  key echo against dialog and whiptail: neither is installed "
+        "(apt-get install dialog whiptail)\n");
+  }
 
   if (dump) {
-    for (const Program& p : programs) {
-      std::printf("\nfirst frame of %s:\n%s\n", p.name, Escaped(p.walk.firstFrameOutput).c_str());
+    for (size_t p = 0; p < programs.size(); ++p) {
+      if (!timed(p)) continue;
+      std::printf("\nfirst frame of %s:\n%s\n", programs[p].name,
+                  Escaped(figures[p].walk.firstFrameOutput).c_str());
     }
   }
   return 0;
+}
+
+std::string OnPath(const char* name);
+
+// The instructions the program runs for each echoed key, counted by callgrind over the 20 keys
+// only (from the first prompt, quiet, to the last echo).
+int Profile(const Program& p, const std::string& file) {
+  const std::string valgrind = OnPath("valgrind"), control = OnPath("callgrind_control");
+  if (valgrind.empty() || control.empty()) {
+    throw std::runtime_error("valgrind is not installed (apt-get install valgrind)");
+  }
+  char tmpl[] = "/tmp/holventa-figures-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder");
+  const std::string dir = tmpl;
+  struct Cleanup {
+    std::string dir;
+    ~Cleanup() { std::filesystem::remove_all(dir); }
+  } cleanup{dir};
+  std::vector<std::string> command = {valgrind, "--tool=callgrind", "--instr-atstart=no",
+                                      "--callgrind-out-file=" + file};
+  command.insert(command.end(), p.command.begin(), p.command.end());
+  PtySession s = Start(command, dir);
+  if (!s.waitFor(p.prompt, 60000)) Fail(std::string("no \"") + p.prompt + "\"", s);
+  s.drainUntilQuiet(1000, 60000);
+  const std::string instrument = control + " -i %s " + std::to_string(s.pid()) + " >/dev/null 2>&1";
+  auto switchTo = [&](const char* state) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, instrument.c_str(), state);
+    if (std::system(buf) != 0) throw std::runtime_error("callgrind_control failed");
+  };
+  const int row = s.cursorRow(), col = s.cursorCol();
+  switchTo("on");
+  for (int i = 0; i < kEchoedKeys; ++i) {
+    TypeKey(s, row, col, i);
+    s.drainUntilQuiet(20);
+  }
+  switchTo("off");
+  s.type(p.end);
+  if (s.waitForExit(60000) < 0) Fail(std::string(p.name) + " did not end", s);
+  std::ifstream profile(file);
+  std::string line;
+  long long total = -1;
+  while (std::getline(profile, line)) {
+    if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+      total = std::atoll(line.c_str() + line.find(':') + 1);
+    }
+  }
+  if (total < 0) throw std::runtime_error("no totals in " + file);
+  std::printf("%s: %lld instructions per echoed key (callgrind, %d keys); profile in %s\n", p.name,
+              total / kEchoedKeys, kEchoedKeys, file.c_str());
+  return 0;
+}
+
+// The path of `name` in PATH; empty when it is not there.
+std::string OnPath(const char* name) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = dirs.find(':', at);
+    if (end == std::string::npos) end = dirs.size();
+    const std::string candidate = dirs.substr(at, end - at) + "/" + name;
+    if (end > at && access(candidate.c_str(), X_OK) == 0) return candidate;
+    at = end + 1;
+  }
+  return "";
+}
+
+std::vector<std::string> BoxCommand(const char* name) {
+  const std::string path = OnPath(name);
+  if (path.empty()) return {};
+  return {path, "--inputbox", kBoxPrompt, "8", "60"};
 }
 
 }  // namespace
 }  // namespace holventa::bench
 
 int main(int argc, char** argv) {
+  using holventa::bench::Program;
   int runs = 21;
+  int rounds = 25;
   bool dump = false;
-  std::vector<holventa::bench::Program> programs = {{"holquest", HOLQUEST_BINARY},
-                                                    {"reference", FRAME_REFERENCE_BINARY},
-                                                    {"ref+C++rt", FRAME_REFERENCE_CXXRT_BINARY},
-                                                    {"ref, pair", FRAME_REFERENCE_PAIR_BINARY}};
+  std::string compare;
+  std::string profiled, profile;
+  std::vector<Program> programs = {
+      {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
+      {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
+      {"ref+C++rt",
+       {FRAME_REFERENCE_CXXRT_BINARY},
+       holventa::bench::kFirstPrompt,
+       "\x03",
+       true,
+       false},
+      {"ref, pair",
+       {FRAME_REFERENCE_PAIR_BINARY},
+       holventa::bench::kFirstPrompt,
+       "\x03",
+       true,
+       false},
+      // ENTER takes the typed name and ends either (ESC would wait for a possible escape
+      // sequence first).
+      {"dialog", holventa::bench::BoxCommand("dialog"), holventa::bench::kBoxPrompt, "\r", false,
+       true},
+      {"whiptail", holventa::bench::BoxCommand("whiptail"), holventa::bench::kBoxPrompt, "\r",
+       false, true},
+      // The terminal's own echo (canonical mode): the floor under every program's figure.
+      {"pty echo", {holventa::bench::OnPath("cat")}, nullptr, "\x03", false, true},
+  };
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--dump") == 0) {
       dump = true;
     } else if (std::strcmp(argv[i], "--holquest") == 0 && i + 1 < argc) {
-      programs[0].binary = argv[++i];
+      programs[0].command = {argv[++i]};
     } else if (std::strcmp(argv[i], "--reference") == 0 && i + 1 < argc) {
-      programs[1].binary = argv[++i];
+      programs[1].command = {argv[++i]};
+    } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
+      compare = argv[++i];
+    } else if (std::strcmp(argv[i], "--callgrind") == 0 && i + 2 < argc) {
+      profiled = argv[++i];
+      profile = argv[++i];
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--dump] [--holquest PATH] [--reference PATH]\n",
+      std::fprintf(stderr,
+                   "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
+                   " [--compare PATH] [--callgrind NAME FILE]\n",
                    argv[0]);
       return 2;
     }
   }
+  if (!compare.empty()) {
+    programs.insert(
+        programs.begin() + 4,
+        Program{"compared", {compare}, holventa::bench::kFirstPrompt, "\x03", false, true});
+  }
+  // The programs size themselves from the terminal, never from these.
+  unsetenv("LINES");
+  unsetenv("COLUMNS");
   try {
-    return holventa::bench::Run(runs, dump, programs);
+    if (!profiled.empty()) {
+      for (const Program& p : programs) {
+        if (profiled == p.name && p.installed() && p.prompt != nullptr) {
+          return holventa::bench::Profile(p, profile);
+        }
+      }
+      std::fprintf(stderr, "terminal_figures: no program \"%s\" to profile\n", profiled.c_str());
+      return 2;
+    }
+    return holventa::bench::Run(runs, rounds, dump, programs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "terminal_figures: %s\n", e.what());
     return 1;

@@ -1,6 +1,7 @@
 // Where keys come from: the real terminal (devices/terminal.h), or a script in tests
 // (testing/scripted_keyboard.h). The console asks for one key at a time and hands over the screen
-// to show while it waits, so the terminal draws exactly once before each blocking read.
+// to show while it waits, so the terminal draws exactly once before each blocking read; showing
+// it takes the screen's change marks.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,9 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // Shows `screen`, then waits for one key. Throws BreakPressed for CONTROL + BREAK, a hang-up
   // or the end of the input.
-  virtual Key nextKey(const Screen& screen) = 0;
+  virtual Key nextKey(Screen& screen) = 0;
   // Shows `screen` without waiting for a key (before the program pauses on its own).
-  virtual void show(const Screen& screen) = 0;
+  virtual void show(Screen& screen) = 0;
   virtual void beep() {}
 };
 

@@ -4,7 +4,9 @@
 
 namespace holventa {
 
-Screen::Screen() = default;
+Screen::Screen() {
+  markAll();
+}
 
 const Cell& Screen::cell(int row, int col) const {
   assert(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
@@ -28,13 +30,14 @@ void Screen::setWindow(int top, int bottom) {
 void Screen::clear() {
   const int first = windowSet_ ? top_ : 1;
   const int last = windowSet_ ? bottom_ : kRows;
-  for (int r = first; r <= last; ++r) cells_[r - 1].fill(blank());
+  const Row blanks = blankRow();
+  for (int r = first; r <= last; ++r) setRow(r, blanks);
   setCursor(windowSet_ ? top_ : 1, 1, false);
 }
 
 void Screen::put(std::uint8_t ch) {
   if (pending_) newLine();
-  cells_[row_ - 1][col_ - 1] = Cell{ch, fg_, bg_};
+  set(row_, col_, Cell{ch, fg_, bg_});
   if (col_ == kCols) {
     pending_ = true;
   } else {
@@ -53,8 +56,8 @@ void Screen::newLine() {
 }
 
 void Screen::scrollWindow() {
-  for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
-  cells_[bottom_ - 1].fill(blank());
+  for (int r = top_; r < bottom_; ++r) setRow(r, cells_[r]);
+  setRow(bottom_, blankRow());
   ++scrolls_;
 }
 
@@ -79,7 +82,50 @@ void Screen::setCursor(int row, int col, bool pendingWrap) {
 
 void Screen::poke(int row, int col, std::uint8_t ch) {
   assert(row >= 1 && row <= kRows && col >= 1 && col <= kCols);
-  cells_[row - 1][col - 1] = Cell{ch, fg_, bg_};
+  set(row, col, Cell{ch, fg_, bg_});
+}
+
+void Screen::set(int row, int col, Cell c) {
+  Cell& at = cells_[row - 1][col - 1];
+  if (at == c) return;
+  at = c;
+  mark(row, col, col);
+}
+
+void Screen::setRow(int row, const Row& cells) {
+  Row& at = cells_[row - 1];
+  int first = 0;
+  while (first < kCols && at[first] == cells[first]) ++first;
+  if (first == kCols) return;
+  int last = kCols - 1;
+  while (at[last] == cells[last]) --last;
+  at = cells;
+  mark(row, first + 1, last + 1);
+}
+
+void Screen::mark(int row, int first, int last) {
+  Span& span = changed_[row - 1];
+  if (first < span.first) span.first = first;
+  if (last > span.last) span.last = last;
+}
+
+Screen::Row Screen::blankRow() const {
+  Row row;
+  row.fill(blank());
+  return row;
+}
+
+Screen::Span Screen::changed(int row) const {
+  assert(row >= 1 && row <= kRows);
+  return changed_[row - 1];
+}
+
+void Screen::markAll() {
+  changed_.fill(Span{1, kCols});
+}
+
+void Screen::clearMarks() {
+  changed_.fill(Span{});
 }
 
 std::string Screen::rowText(int row) const {

@@ -1,6 +1,8 @@
 // The 80x25 text screen as the programs see it: cells of code page 437 characters with a colour
 // pair, the cursor, the current colours and the scrolling window. This is the truth; the terminal
-// renderer only copies it onto the real terminal. Nothing here knows about terminals.
+// renderer only copies it onto the real terminal. Nothing here knows about terminals, but the
+// screen marks, row by row, the columns whose cells changed since the renderer last took them, so
+// that showing a change costs what changed rather than the whole screen.
 #pragma once
 
 #include <array>
@@ -63,11 +65,33 @@ class Screen {
   // Runs of equal colours, as "3/9 x80" or "15/0 x29" joined by blanks.
   std::string rowStyle(int row) const;
 
- private:
-  void scrollWindow();
-  Cell blank() const { return Cell{' ', fg_, bg_}; }
+  // The columns first to last of a row: every cell that changed lies between them.
+  struct Span {
+    int first = kCols + 1;
+    int last = 0;
+    bool empty() const { return first > last; }
+    bool operator==(const Span&) const = default;
+  };
+  // The cells of `row` whose character or colours changed since the marks were last cleared; a
+  // cell written again as it was is no change. A new screen has every cell marked.
+  Span changed(int row) const;
+  // Everything is to be shown again: what stands on the terminal is no longer this screen.
+  void markAll();
+  // What changed has been shown.
+  void clearMarks();
 
-  std::array<std::array<Cell, kCols>, kRows> cells_{};
+ private:
+  using Row = std::array<Cell, kCols>;
+  void scrollWindow();
+  // Each writes the cells and marks those that change.
+  void set(int row, int col, Cell c);
+  void setRow(int row, const Row& cells);
+  void mark(int row, int first, int last);
+  Cell blank() const { return Cell{' ', fg_, bg_}; }
+  Row blankRow() const;
+
+  std::array<Row, kRows> cells_{};
+  std::array<Span, kRows> changed_{};
   int row_ = 1, col_ = 1;
   bool pending_ = false;
   std::uint8_t fg_ = 7, bg_ = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace holventa {
 namespace {
 
@@ -92,6 +94,113 @@ TEST(Screen, BlinkingForegroundsAndBackgroundBitsAreKept) {
   s.setColour(10, 11);
   Write(s, "!");
   EXPECT_EQ(s.cell(1, 2).bg, 3);
+}
+
+// The marked spans as "row:first-last" joined by blanks, rows with no change left out.
+std::string Marks(const Screen& s) {
+  std::string out;
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    const Screen::Span span = s.changed(r);
+    if (span.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += std::to_string(r) + ":" + std::to_string(span.first) + "-" + std::to_string(span.last);
+  }
+  return out;
+}
+
+TEST(ScreenMarks, ANewScreenIsMarkedWholeAndClearingTheMarksLeavesNone) {
+  Screen s;
+  std::string all;
+  for (int r = 1; r <= Screen::kRows; ++r) all += (r > 1 ? " " : "") + std::to_string(r) + ":1-80";
+  EXPECT_EQ(Marks(s), all);
+  s.clearMarks();
+  EXPECT_EQ(Marks(s), "");
+  s.markAll();
+  EXPECT_EQ(Marks(s), all);
+}
+
+// Each operation on a framed screen (blue, rows 1 and 3 written, window 6 to 20 with two lines of
+// text, cursor after the prompt on row 8) whose marks were just cleared: only the cells whose
+// character or colours change are marked.
+TEST(ScreenMarks, EachOperationMarksTheCellsItChanges) {
+  struct Row {
+    const char* name;
+    std::function<void(Screen&)> operation;
+    std::string marks;
+  };
+  const std::vector<Row> rows = {
+      {"a typed key", [](Screen& s) { s.put('J'); }, "8:7-7"},
+      {"the line written again as it stands",
+       [](Screen& s) {
+         s.setCursor(8, 1, false);
+         Write(s, "Name? ");
+       },
+       ""},
+      {"the same character in other colours",
+       [](Screen& s) {
+         s.setColour(15, 0);
+         s.setCursor(8, 1, false);
+         s.put('N');
+       },
+       "8:1-1"},
+      {"text that wraps at column 80",
+       [](Screen& s) {
+         s.locate(9, 78);
+         Write(s, "abcde");
+       },
+       "9:78-80 10:1-2"},
+      {"a cell blanked behind the cursor", [](Screen& s) { s.poke(7, 5, ' '); }, "7:5-5"},
+      {"a blank poked where a blank stands", [](Screen& s) { s.poke(12, 5, ' '); }, ""},
+      {"moves, tabs and a new window",
+       [](Screen& s) {
+         s.locate(25, 10);
+         s.setCursor(3, 80, true);
+         s.setWindow(1, 24);
+         s.tab(40);
+         s.setColour(15, 0);
+       },
+       ""},
+      {"a clear in the same colours: the window's written cells", [](Screen& s) { s.clear(); },
+       "7:1-10 8:1-5"},
+      {"a clear in new colours: every row of the window",
+       [](Screen& s) {
+         s.setColour(15, 0);
+         s.clear();
+       },
+       "6:1-80 7:1-80 8:1-80 9:1-80 10:1-80 11:1-80 12:1-80 13:1-80 14:1-80 15:1-80 16:1-80 "
+       "17:1-80 18:1-80 19:1-80 20:1-80"},
+      {"a clear of a new, smaller window",
+       [](Screen& s) {
+         s.setWindow(8, 9);
+         s.clear();
+       },
+       "8:1-5"},
+      {"a scroll: the rows whose cells move, inside the window",
+       [](Screen& s) {
+         s.locate(20, 1);
+         Write(s, "last");
+         s.clearMarks();
+         s.newLine();
+       },
+       "6:1-10 7:1-10 8:1-5 19:1-4 20:1-4"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Screen s;
+    s.setColour(3, 9);
+    s.clear();
+    Write(s, "title");
+    s.locate(3, 1);
+    Write(s, "frame");
+    s.setWindow(6, 20);
+    s.newLine();
+    Write(s, "first line");
+    s.newLine();
+    Write(s, "Name? ");
+    s.clearMarks();
+    row.operation(s);
+    EXPECT_EQ(Marks(s), row.marks);
+  }
 }
 
 }  // namespace

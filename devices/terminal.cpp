@@ -110,6 +110,7 @@ struct Terminal::State {
   TerminalLook dialogue;  // the terminal's default pair while the program runs
   bool alternateScreen = false;
   bool restored = false;
+  bool fits = false;                           // the last present could show the screen
   std::map<std::pair<int, int>, short> pairs;  // (fg, bg) -> colour pair
   short nextPair = 1;
   // Where the 80x25 screen stands on the terminal (from 0), and the terminal size the border
@@ -234,6 +235,9 @@ Terminal::Terminal() {
   noecho();
   nonl();
   intrflush(stdscr, FALSE);
+  // The key loop reads every key that has come before it draws, so the refresh need not look for
+  // more keys itself.
+  typeahead(-1);
   state_->alternateScreen = HasString("smcup");
   LookMode& mode = state_->mode;
   mode.blink = HasString("blink");
@@ -269,65 +273,80 @@ Terminal::~Terminal() {
   if (state_ && state_->term) delscreen(state_->term);
 }
 
-bool Terminal::present(const Screen& screen) {
+bool Terminal::present(Screen& screen) {
   if (gResized) {
     gResized = 0;
     struct winsize ws {};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
     }
+    screen.markAll();
   }
   // Most terminals open at 24 rows: they show rows 1 to 24 as long as row 25 holds nothing and
-  // the cursor is not on it.
-  const bool row25Needed = !RowBlank(screen, 25) || screen.cursorRow() == 25;
-  const int rowsNeeded = row25Needed ? 25 : 24;
-  if (COLS < Screen::kCols || LINES < rowsNeeded) {
+  // the cursor is not on it. (Row 25 is looked at only where the answer matters.)
+  auto rowsNeeded = [&screen] {
+    return !RowBlank(screen, 25) || screen.cursorRow() == 25 ? 25 : 24;
+  };
+  if (COLS < Screen::kCols || (LINES < Screen::kRows && LINES < rowsNeeded())) {
     erase();
     state_->placedLines = 0;  // the border goes with the erase
     const std::string notice =
-        "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded) + " rows.";
+        "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded()) + " rows.";
     mvaddnstr(0, 0, notice.c_str(), COLS);
     refresh();
+    screen.markAll();  // the notice covers the screen: all of it is drawn again once it fits
     return false;
   }
   state_->place();
+  // Only the changed cells go into the window, a row's changed span at a time; a row the terminal
+  // cannot show (row 25 of a 24-row terminal, which holds nothing then) is drawn again after the
+  // resize that would show it.
   const int rows = LINES < Screen::kRows ? LINES : Screen::kRows;
+  cchar_t run[Screen::kCols];
   for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= Screen::kCols; ++c) {
-      cchar_t cc;
-      state_->cursesCell(screen.cell(r, c), &cc);
-      // The terminal's bottom-right cell reports an error, yet is written.
-      mvadd_wch(state_->top + r - 1, state_->left + c - 1, &cc);
+    const Screen::Span span = screen.changed(r);
+    if (span.empty()) continue;
+    for (int c = span.first; c <= span.last; ++c) {
+      state_->cursesCell(screen.cell(r, c), &run[c - span.first]);
     }
+    mvadd_wchnstr(state_->top + r - 1, state_->left + span.first - 1, run,
+                  span.last - span.first + 1);
   }
+  screen.clearMarks();
   move(state_->top + screen.cursorRow() - 1, state_->left + screen.cursorCol() - 1);
   refresh();
   return true;
 }
 
-void Terminal::show(const Screen& screen) {
-  present(screen);
+void Terminal::show(Screen& screen) {
+  state_->fits = present(screen);
 }
 
 void Terminal::beep() {
   ::beep();
 }
 
-Key Terminal::nextKey(const Screen& screen) {
-  bool fits = present(screen);
+// Keys that came together (a paste, keys typed during a long step) are taken one by one before
+// anything is drawn: the screen is presented once, when no key is left to take and the loop is
+// about to wait.
+Key Terminal::nextKey(Screen& screen) {
+  bool shown = false;
   for (;;) {
     while (!state_->queued.empty()) {
       const Key key = state_->queued.front();
       state_->queued.pop_front();
       if (key.kind == Key::kBreak) throw BreakPressed{130};
-      if (fits) return key;
+      if (state_->fits) return key;
       beep();  // nothing is typed while the screen cannot be shown
     }
     if (gEndSignal) {
       const int sig = gEndSignal;
       throw BreakPressed{sig == SIGHUP ? 129 : sig == SIGINT ? 130 : 128 + sig};
     }
-    if (gResized) fits = present(screen);
+    if (!shown || gResized) {
+      state_->fits = present(screen);
+      shown = true;
+    }
     pollfd pfd[2] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
     const int n = poll(pfd, 2, state_->decoder.waiting() ? 50 : -1);
     if (n < 0) {
@@ -354,7 +373,7 @@ Key Terminal::nextKey(const Screen& screen) {
   }
 }
 
-void Terminal::restore(const Screen& last) {
+void Terminal::restore(Screen& last) {
   if (!state_ || state_->restored) return;
   const bool fits = present(last);
   endwin();

@@ -1,6 +1,7 @@
-// The real terminal, through ncursesw: draws the screen model before each blocking read (ncurses'
-// refresh sends only what changed), decodes keys, and restores the terminal on every way out with
-// the last screen left visible. The only code that links ncursesw.
+// The real terminal, through ncursesw: draws the screen model before each blocking read, decodes
+// keys, and restores the terminal on every way out with the last screen left visible. A present
+// hands ncursesw only the cells the model marked as changed, and ncursesw's refresh sends only
+// what differs from the terminal. The only code that links ncursesw.
 #pragma once
 
 #include <functional>
@@ -24,17 +25,18 @@ class Terminal : public Keyboard {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  Key nextKey(const Screen& screen) override;
-  void show(const Screen& screen) override;
+  Key nextKey(Screen& screen) override;
+  void show(Screen& screen) override;
   void beep() override;
   // Gives the terminal back with `last` visible on the normal screen and the cursor on the row
   // below it. Safe to call more than once.
-  void restore(const Screen& last);
+  void restore(Screen& last);
 
  private:
   struct State;
-  // Draws the model; false when the terminal is too small for it (a notice shows instead).
-  bool present(const Screen& screen);
+  // Draws what changed in the model and takes its marks; false when the terminal is too small for
+  // it (a notice shows instead).
+  bool present(Screen& screen);
   std::unique_ptr<State> state_;
 };
 

@@ -17,7 +17,7 @@ void ScriptedKeyboard::press(Key key) {
   keys_.push_back(key);
 }
 
-Key ScriptedKeyboard::nextKey(const Screen& screen) {
+Key ScriptedKeyboard::nextKey(Screen& screen) {
   if (atLineStart_) screens_.push_back(screen);
   if (keys_.empty()) throw BreakPressed{129};
   const Key key = keys_.front();

@@ -20,8 +20,8 @@ class ScriptedKeyboard : public Keyboard {
 
   void type(std::string_view line);  // the characters, then ENTER
   void press(Key key);
-  Key nextKey(const Screen& screen) override;
-  void show(const Screen&) override {}
+  Key nextKey(Screen& screen) override;
+  void show(Screen&) override {}
   void beep() override { ++beeps_; }
 
   // The screen as it was when the n-th line (from 0) began to be read.

@@ -21,7 +21,7 @@ namespace holventa {
 // Keeps a copy of every screen that is shown without a read (a notice that stands a while).
 class WatchingKeyboard : public ScriptedKeyboard {
  public:
-  void show(const Screen& s) override { shown.push_back(s); }
+  void show(Screen& s) override { shown.push_back(s); }
   std::vector<Screen> shown;
 };
 

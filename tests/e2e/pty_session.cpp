@@ -193,17 +193,17 @@ void PtySession::hangUp() {
 
 std::string PtySession::row(int r) const {
   std::string out;
-  for (int c = 0; c < cols_; ++c) {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{r - 1, c}, &cell);
-    if (cell.chars[0] == 0) {
-      out.push_back(' ');
-    } else {
-      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) {
-        AppendUtf8(out, cell.chars[i]);
-      }
-    }
-  }
+  for (int c = 1; c <= cols_; ++c) out += glyph(r, c);
+  return out;
+}
+
+std::string PtySession::glyph(int r, int c) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{r - 1, c - 1}, &cell);
+  if (cell.chars[0] == 0) return " ";
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i)
+    AppendUtf8(out, cell.chars[i]);
   return out;
 }
 

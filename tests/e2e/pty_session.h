@@ -71,7 +71,8 @@ class PtySession {
   // Closes the terminal's master side, as when the terminal window is closed.
   void hangUp();
 
-  std::string row(int r) const;  // 1-based, UTF-8, trailing blanks kept
+  std::string row(int r) const;           // 1-based, UTF-8, trailing blanks kept
+  std::string glyph(int r, int c) const;  // one cell, UTF-8
   std::string screenText() const;
   CellLook look(int r, int c) const;
   int cursorRow() const;
