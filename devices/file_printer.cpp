@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "console/cp437.h"
 #include "devices/signals.h"
@@ -16,9 +18,12 @@ namespace holventa {
 
 FilePrinterSink::FilePrinterSink(std::string path, std::chrono::milliseconds stallLimit)
     : path_(std::move(path)), stallLimit_(stallLimit) {
-  std::error_code ignored;
-  absolutePath_ = std::filesystem::absolute(path_, ignored).lexically_normal().string();
-  if (absolutePath_.empty()) absolutePath_ = path_;
+  // Only the working directory is taken now; the path is put together when it is asked for, at
+  // the end of the run (std::filesystem costs start-up some 300 KiB of the C++ library's pages).
+  if (path_.front() != '/') {
+    const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (cwd) workingDirectory_ = cwd.get();
+  }
   // A pipe whose reader has gone is a printer that is off (EPIPE), not the end of the program.
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
@@ -65,7 +70,9 @@ void FilePrinterSink::writeLine(std::string_view line) {
 }
 
 std::string FilePrinterSink::pagesWentTo() const {
-  return printed_ ? absolutePath_ : "";
+  if (!printed_) return "";
+  if (path_.front() != '/' && workingDirectory_.empty()) return path_;
+  return (std::filesystem::path(workingDirectory_) / path_).lexically_normal().string();
 }
 
 // A resize or a stop while the printer stalls lets the wait go on for its full time; an ending

@@ -37,7 +37,7 @@ class FilePrinterSink : public DevicePrinterSink {
   [[noreturn]] void fail(const char* what, int error);
 
   std::string path_;
-  std::string absolutePath_;
+  std::string workingDirectory_;  // when the sink was made, for a relative path
   bool printed_ = false;
   std::chrono::milliseconds stallLimit_;
   int fd_ = -1;

@@ -5,8 +5,9 @@
 //   pdf:FILE     pages in a PDF file, put in place when the run ends: PdfPrinterSink
 // A target that starts with "/" or "." is always a path ("./cups" is the file cups). Each kind is
 // one branch of ParsePrinterTarget and one of OpenPrinterTarget; nothing else knows the forms.
-// OpenPrinterTarget stands apart (open_printer_target.cpp, its own library) since it links every
-// kind of sink, cairo and pango among them; parsing links none.
+// OpenPrinterTarget stands apart (open_printer_target.cpp, its own library): it makes the printer
+// file's sink itself and loads the spooler's and the PDF printer's from their run-time modules
+// (printer_module.h), so that no program links libcups, cairo or pango.
 #pragma once
 
 #include <memory>
@@ -54,7 +55,16 @@ class DevicePrinterSink : public PrinterSink {
   virtual void finish() {}
 };
 
-// The sink for `target`; opens nothing yet (the first printed line does).
+// The module of a target's printer cannot be loaded (missing, broken, of another version, or a
+// library it needs is missing): the installation is incomplete. The message names the module's
+// file and why ("the PDF printer's module cannot be loaded: /usr/lib/holventa/printer_pdf.so:
+// cannot open shared object file: No such file or directory").
+struct PrinterModuleError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The sink for `target`; opens nothing yet (the first printed line does). A spooler or PDF target
+// loads its module first (throws PrinterModuleError).
 std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target);
 
 }  // namespace holventa

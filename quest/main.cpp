@@ -26,9 +26,16 @@ int main(int argc, char** argv) {
     std::fputs(cmd.err.c_str(), stderr);
     return cmd.exitStatus;
   }
+  // The devices outlive the run on the terminal: they tell where the outputs went after it. A
+  // printer whose module cannot be loaded stops the program before anything is made or shown.
+  std::unique_ptr<DevicePrinterSink> printer;
+  try {
+    printer = OpenPrinterTarget(cmd.printer);
+  } catch (const PrinterModuleError& e) {
+    std::fprintf(stderr, "holquest: %s\n", e.what());
+    return 1;
+  }
   if (cmd.createDriveA) CreateFolderIfMissing(cmd.driveA);
-  // The devices outlive the run on the terminal: they tell where the outputs went after it.
-  const std::unique_ptr<DevicePrinterSink> printer = OpenPrinterTarget(cmd.printer);
   FolderDrive drive(cmd.driveA);
   const int status = RunOnTerminal("holquest", [&](Console& c) {
     AnswerSheet sheet;

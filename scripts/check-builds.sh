@@ -4,7 +4,8 @@
 #  - a plain Release configure with g++ and BUILD_TESTING=OFF, as a distribution builds it, on a
 #    /usr from which the packages that only the tests and benchmarks use are hidden: the programs
 #    build with the compiler, CMake, pkg-config and the libraries they link alone (ncursesw,
-#    libcups), install, and run.
+#    libcups, cairo and pango), install, and run; the installed holquest loads its printer
+#    modules (a pdf: and a cups target get as far as the terminal check).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -42,6 +43,14 @@ minimal_build() {
   cmake --build "$build" -j"$(nproc)"
   DESTDIR=$work/dest cmake --install "$build" --prefix /usr >/dev/null
   for program in holquest holintro; do "$work/dest/usr/bin/$program" --version </dev/null; done
+  local target err
+  for target in "pdf:$work/run.pdf" cups; do
+    err=$("$work/dest/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || true
+    if [ "$err" != "holquest: standard input and output must be a terminal" ]; then
+      echo "the installed holquest --printer=$target: $err" >&2
+      return 1
+    fi
+  done
 }
 export root build work
 export -f minimal_build

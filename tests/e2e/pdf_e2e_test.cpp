@@ -133,10 +133,9 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
        },
        [](const std::string& f) { chmod(f.c_str(), 0777); }},
   };
-  // As root the program runs as "nobody", from a copy that user can reach.
+  // As root the program runs as "nobody", from a copy (with its modules) that user can reach.
   chmod(dir_.c_str(), 0777);
-  const std::string binary = dir_ + "/holquest";
-  fs::copy_file(HOLQUEST_BINARY, binary);
+  const std::string binary = holquestCopy("program");
   const bool root = geteuid() == 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

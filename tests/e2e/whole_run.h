@@ -2,7 +2,7 @@
 // interview up to the report's pause, and the order path from there to the closing screen
 // (report, letter with a corrected address, data file, label). The answers are those of the
 // scripted whole run (interview_answers.h), with a population of 1234567. And the fixture of the
-// device tests: the runs' working folders in one temporary folder.
+// device tests: the runs' working folders in one temporary folder, and copies of holquest.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,12 +17,32 @@
 
 namespace holventa::e2e {
 
+// The folder where holquest's file at `binary` looks for its printer modules.
+inline std::filesystem::path ModuleFolder(const std::filesystem::path& binary) {
+  return (binary.parent_path() / HOLVENTA_MODULE_DIR_FROM_BIN).lexically_normal();
+}
+
 class DeviceTest : public ::testing::Test {
  protected:
   // A new folder `name` in the test's temporary folder: its path.
   std::string folder(const std::string& name) {
     std::filesystem::create_directory(dir_ + "/" + name);
     return dir_ + "/" + name;
+  }
+  // A copy of the built holquest in folder(name)/bin, with copies of its printer modules where it
+  // looks for them (unless `withModules` is false), as an installation holds them: its path.
+  std::string holquestCopy(const std::string& name, bool withModules = true) {
+    namespace fs = std::filesystem;
+    const fs::path binary = fs::path(folder(name)) / "bin" / "holquest";
+    fs::create_directory(binary.parent_path());
+    fs::copy_file(HOLQUEST_BINARY, binary);
+    if (withModules) {
+      fs::create_directories(ModuleFolder(binary));
+      for (const auto& module : fs::directory_iterator(ModuleFolder(HOLQUEST_BINARY))) {
+        fs::copy_file(module.path(), ModuleFolder(binary) / module.path().filename());
+      }
+    }
+    return binary.string();
   }
   TempFolder folder_;
   std::string dir_ = folder_.path.string();

@@ -1,19 +1,47 @@
 #!/usr/bin/env bash
 # The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
-# and `DESTDIR=DIR cmake --install BUILD` each give exactly the two programs, their manual pages,
-# the README and the licence; the installed programs run, carry none of the test doubles, and the
-# installed manual pages are found by man(1) and render without warnings.
-#   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION
+# and `DESTDIR=DIR cmake --install BUILD` each give exactly the two programs, holquest's printer
+# modules, their manual pages, the README and the licence; the installed programs run, carry none
+# of the test doubles, and the installed manual pages are found by man(1) and render without
+# warnings. The installed holquest links neither libcups nor cairo nor pango, and loads the
+# installed modules (a PDF or spooler target gets as far as the terminal check); the modules carry
+# no copy of the model's code.
+#   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION MODULE_DIR (relative to the prefix)
 set -euo pipefail
-build=$1 configured_prefix=$2 version=$3
+build=$1 configured_prefix=$2 version=$3 module_dir=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected_files() {  # the files under a prefix, relative to it
-  printf '%s\n' bin/holintro bin/holquest share/doc/holventa/LICENSE \
-    share/doc/holventa/README.md share/man/man1/holintro.1 share/man/man1/holquest.1
+  printf '%s\n' bin/holintro bin/holquest "$module_dir/printer_cups.so" \
+    "$module_dir/printer_pdf.so" share/doc/holventa/LICENSE share/doc/holventa/README.md \
+    share/man/man1/holintro.1 share/man/man1/holquest.1
+}
+
+# The installed holquest under PREFIX_DIR loads its modules and links none of their libraries.
+check_modules() {
+  local dir=$1
+  local needed
+  needed=$(readelf -d "$dir/bin/holquest" | grep NEEDED)
+  if grep -E 'libcups|libcairo|libpango' <<<"$needed"; then fail "holquest links a printer's library"; fi
+  for target in "pdf:$tmp/run.pdf" cups cups:Paper; do
+    local err status=0
+    err=$("$dir/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
+    [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+      fail "holquest --printer=$target without a terminal: status $status, '$err'"
+  done
+  # Each module takes the model's code page conversion from holquest, which exports it.
+  [[ $(nm -DC --defined-only "$dir/bin/holquest") == *" T holventa::Cp437ToUtf8"* ]] ||
+    fail "holquest does not export the model's functions"
+  for module in "$dir/$module_dir"/*.so; do
+    local copied
+    copied=$(nm -DC --defined-only "$module" | grep -E 'holventa::(Cp437|Printer::|Screen::)' || true)
+    [ -z "$copied" ] || fail "$module carries the model's code: $(head -3 <<<"$copied")"
+    [[ $(nm -DC --undefined-only "$module") == *" U holventa::Cp437ToUtf8"* ]] ||
+      fail "$module does not take the model's functions from holquest"
+  done
 }
 
 check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFIX_IN_ROOT
@@ -41,6 +69,7 @@ check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFI
   done
   cmp -s "$dir/share/doc/holventa/LICENSE" "$(dirname "$0")/../../LICENSE" ||
     fail "the installed LICENSE is not the project's"
+  check_modules "$dir"
 }
 
 # DESTDIR: everything lands under DESTDIR + the configured prefix, nothing beside it.
@@ -52,4 +81,4 @@ cmake --install "$build" --prefix "$tmp/elsewhere/opt/holventa" >/dev/null
 check_tree "$tmp/elsewhere" /opt/holventa
 
 [ "$failures" -eq 0 ] || exit 1
-echo "install: the DESTDIR and --prefix trees hold the 6 files and work"
+echo "install: the DESTDIR and --prefix trees hold the 8 files and work"

@@ -2,11 +2,12 @@
 # The Debian package of this build, as `cpack -G DEB` makes it: its contents (`dpkg-deb -c`) are
 # the installed files under /usr, its control fields (`dpkg-deb -I`) name the package, the
 # project's version, the section, a maintainer and a description, and its Depends, computed from
-# the binaries, names the ncursesw and pangocairo library packages, and the PDF printer's font.
-# The unpacked programs run.
-#   package_test.sh BUILD_DIR VERSION
+# the binaries and the printer modules, names the ncursesw, libcups and pangocairo library
+# packages, and the PDF printer's font. The unpacked programs run, and the unpacked holquest loads
+# the unpacked printer modules.
+#   package_test.sh BUILD_DIR VERSION MODULE_DIR (relative to the prefix)
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 module_dir=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -22,7 +23,8 @@ deb=$tmp/out/holventa_${version}_${arch}.deb
 
 # Contents: exactly these files (directories aside).
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-want=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest ./usr/share/doc/holventa/LICENSE \
+want=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest "./usr/$module_dir/printer_cups.so" \
+  "./usr/$module_dir/printer_pdf.so" ./usr/share/doc/holventa/LICENSE \
   ./usr/share/doc/holventa/README.md ./usr/share/man/man1/holintro.1 \
   ./usr/share/man/man1/holquest.1 | sort)
 [ "$got" = "$want" ] || fail "the package holds"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
@@ -42,6 +44,7 @@ depends=$(field Depends)
 [[ $depends =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
   fail "Depends has not the PDF printer's font: '$depends'"
 [[ $depends =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "Depends has no pangocairo: '$depends'"
+[[ $depends =~ (^|[ ,])libcups2\ \( ]] || fail "Depends has no libcups2: '$depends'"
 summary=$(field Description)
 body=$(sed -n '/^ Description: /,$p' <<<"$info" | tail -n +2)
 [ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "Description's summary line: '$summary'"
@@ -54,6 +57,16 @@ for program in holquest holintro; do
   out=$("$tmp/root/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
   [[ $out == *"$version"* ]] || fail "$program --version prints '$out'"
   file "$tmp/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+done
+for module in printer_cups printer_pdf; do
+  file "$tmp/root/usr/$module_dir/$module.so" | grep -q ', stripped' || fail "$module is not stripped"
+done
+# A spooler or PDF target gets as far as the terminal check: its module was loaded.
+for target in "pdf:$tmp/run.pdf" cups; do
+  status=0
+  err=$("$tmp/root/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
+  [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+    fail "the unpacked holquest --printer=$target: status $status, '$err'"
 done
 
 [ "$failures" -eq 0 ] || exit 1

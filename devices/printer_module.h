@@ -1,0 +1,39 @@
+// The printers with large libraries of their own, the print spooler's (libcups) and the PDF
+// printer's (cairo, pango), are run-time modules: holquest loads one only when its printer target
+// names it, so that a run on a printer file loads none of those libraries.
+//
+// A module is a shared object in one folder, fixed relative to the folder of the program's own
+// file (settings::kPrinterModuleDir), built in the same tree as the program. It exports, with C
+// names, the version it was built for and the function that makes its sink. It carries no copy of
+// the model: the model's functions, PrinterFault and DevicePrinterSink are holquest's own (the
+// program exports its symbols to it), so a PrinterFault its sink throws is the one the program's
+// traps catch. A module is never unloaded: its sink's code runs until the program ends.
+#pragma once
+
+#include "devices/printer_target.h"
+
+namespace holventa {
+
+struct PrinterModule {
+  const char* file;   // in the modules' folder
+  const char* entry;  // its function that makes the sink
+  const char* what;   // for the user: "the PDF printer" (and its module)
+};
+inline constexpr PrinterModule kSpoolerModule{"printer_cups.so", "holventa_open_spooler_printer",
+                                              "the print spooler"};
+inline constexpr PrinterModule kPdfModule{"printer_pdf.so", "holventa_open_pdf_printer",
+                                          "the PDF printer"};
+inline constexpr const char* kPrinterModuleVersion = "holventa_printer_module_version";
+
+// A module's function that makes its sink: the target's value (the spooler's queue, empty for its
+// default destination; the PDF file). Opens nothing yet, as OpenPrinterTarget.
+using OpenModulePrinter = DevicePrinterSink* (*)(const char* value);
+
+}  // namespace holventa
+
+extern "C" {
+// The version of the program the module was built with (settings::kVersion).
+const char* holventa_printer_module_version();
+holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue);
+holventa::DevicePrinterSink* holventa_open_pdf_printer(const char* path);
+}

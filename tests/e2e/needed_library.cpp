@@ -1,0 +1,6 @@
+// The library that one of the refused modules needs (refused_module.cpp).
+int HolventaNeededByTheModule();
+
+int HolventaNeededByTheModule() {
+  return 1;
+}

@@ -1,0 +1,139 @@
+// holquest's printer modules: a run loads the libraries of the one printer its target names, and
+// nothing of the others; the modules come from the program's own folder only; a module that cannot
+// be loaded stops the program with one line before the terminal is touched.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "build_settings.h"
+#include "testing/test_files.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/whole_run.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using HolquestPrinterModules = DeviceTest;
+
+// What the process has mapped of a file whose path holds `part`: those paths, one a line.
+std::string Mapped(pid_t pid, const std::string& part) {
+  std::string found;
+  std::istringstream maps(ReadFile("/proc/" + std::to_string(pid) + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find('/');
+    if (at == std::string::npos || line.find(part, at) == std::string::npos) continue;
+    const std::string path = line.substr(at) + "\n";
+    if (found.find(path) == std::string::npos) found += path;
+  }
+  return found;
+}
+
+TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
+  const std::string copy = holquestCopy("installed");
+  struct Row {
+    const char* name;
+    std::string binary;
+    std::vector<std::string> args;
+    std::string module;               // the module file mapped, or empty for none
+    std::vector<std::string> loaded;  // libraries mapped
+    std::vector<std::string> notLoaded;
+  } rows[] = {
+      {"the printer file", HOLQUEST_BINARY, {}, "", {}, {"libcups", "libcairo", "libpango"}},
+      {"a PDF file",
+       HOLQUEST_BINARY,
+       {"--printer=pdf:" + dir_ + "/run.pdf"},
+       ModuleFolder(HOLQUEST_BINARY) / "printer_pdf.so",
+       {"libcairo", "libpango"},
+       {"libcups"}},
+      {"the spooler",
+       HOLQUEST_BINARY,
+       {"--printer=cups:Paper"},
+       ModuleFolder(HOLQUEST_BINARY) / "printer_cups.so",
+       {"libcups"},
+       {"libcairo", "libpango"}},
+      {"a copy with its modules, the spooler's default destination",
+       copy,
+       {"--printer=cups"},
+       ModuleFolder(copy) / "printer_cups.so",
+       {"libcups"},
+       {"libcairo", "libpango"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PtySession s(row.binary, folder(row.name), Launch{row.args, {}});
+    ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+    EXPECT_EQ(Mapped(s.pid(), "/printer_"), row.module.empty() ? "" : row.module + "\n");
+    for (const std::string& library : row.loaded) {
+      EXPECT_NE(Mapped(s.pid(), "/" + library), "") << library;
+    }
+    for (const std::string& library : row.notLoaded) {
+      EXPECT_EQ(Mapped(s.pid(), "/" + library), "") << library;
+    }
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
+}
+
+// A copy of holquest whose modules' folder lacks the module, or holds one that is broken, of
+// another version, another printer's, or one whose library is missing. The working folder holds
+// good copies of the modules, and LD_LIBRARY_PATH names the build's modules' folder: neither is
+// looked at. The program says so in one line on standard error and ends with status 1, with not
+// a byte on the terminal and no drive A: made.
+TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheTerminal) {
+  const fs::path built = ModuleFolder(HOLQUEST_BINARY);
+  struct Row {
+    const char* name;
+    std::string target;
+    std::string moduleFrom;  // copied as the module; empty: none, "text": a file of text
+    std::string why;         // after the module's path
+  } rows[] = {
+      {"no PDF module", "pdf:run.pdf", "",
+       "cannot open shared object file: No such file or directory"},
+      {"no spooler module", "cups", "",
+       "cannot open shared object file: No such file or directory"},
+      {"not a shared object", "pdf:run.pdf", "text", "invalid ELF header"},
+      {"the spooler's module as the PDF module", "pdf:run.pdf", built / "printer_cups.so",
+       "this is not the PDF printer's module"},
+      {"built for another version", "pdf:run.pdf", MODULE_OTHER_VERSION,
+       "built for version 0.0.1, not " + std::string(settings::kVersion)},
+      {"a library it needs is missing", "pdf:run.pdf", MODULE_NEEDING_A_LIBRARY,
+       "libholventa_needed_library.so: cannot open shared object file: No such file or directory"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string binary = holquestCopy(row.name, false);
+    const bool pdf = row.target != "cups";
+    const fs::path module = ModuleFolder(binary) / (pdf ? "printer_pdf.so" : "printer_cups.so");
+    if (!row.moduleFrom.empty()) {
+      fs::create_directories(module.parent_path());
+      if (row.moduleFrom == "text") {
+        WriteFile(module, std::string(100, '#') + "\nnot a shared object, though named as one\n");
+      } else {
+        fs::copy_file(row.moduleFrom, module);
+      }
+    }
+    const fs::path work = folder(std::string(row.name) + " work");
+    fs::create_directories(work / "lib/holventa");
+    for (const auto& good : fs::directory_iterator(built)) {
+      fs::copy_file(good.path(), work / good.path().filename());
+      fs::copy_file(good.path(), work / "lib/holventa" / good.path().filename());
+    }
+    Launch launch{{"--printer=" + row.target}, {{"LD_LIBRARY_PATH", built.string()}}};
+    launch.stderrFile = dir_ + "/stderr";
+    PtySession s(binary, work.string(), launch);
+    EXPECT_EQ(s.waitForExit(), 1);
+    EXPECT_EQ(s.output(), "");
+    EXPECT_EQ(ReadFile(launch.stderrFile),
+              std::string("holquest: ") + (pdf ? "the PDF printer" : "the print spooler") +
+                  "'s module cannot be loaded: " + module.string() + ": " + row.why + "\n");
+    EXPECT_FALSE(fs::exists(work / "A"));
+  }
+}
+
+}  // namespace
+}  // namespace holventa::e2e
