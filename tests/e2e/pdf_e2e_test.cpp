@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -146,6 +147,15 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
     Launch launch{{"--printer=pdf:" + pdf}, {{"HOME", work}}};
     std::string program = binary;
     if (root) {
+      // The sanitizers' suppressions are read at start-up, by "nobody" too: from a copy it can
+      // reach (the checkout may stand in a folder only root can enter).
+      if (const char* lsan = std::getenv("LSAN_OPTIONS"); lsan != nullptr) {
+        const std::string copy = dir_ + "/lsan.supp";
+        std::filesystem::copy_file(std::string(HOLVENTA_SOURCE_DIR) + "/scripts/lsan.supp", copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        chmod(copy.c_str(), 0644);
+        launch.env.push_back({"LSAN_OPTIONS", "suppressions=" + copy});
+      }
       launch.args.insert(launch.args.begin(),
                          {"--reuid=65534", "--regid=65534", "--clear-groups", binary});
       program = "/usr/bin/setpriv";
