@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -19,6 +20,10 @@ volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gSuspend = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
+// The same, as the plain int a library's cancel argument points to: it is read after a system
+// call of that library returns, so the store in the handler is seen.
+int gEndCancel = 0;
+volatile sig_atomic_t gShutFd = -1;
 int gWakePipe[2] = {-1, -1};
 SignalListener* gListener = nullptr;
 
@@ -33,6 +38,10 @@ void Wake() {
 
 extern "C" void OnEndSignal(int sig) {
   gEndSignal = sig;
+  gEndCancel = 1;
+  const int saved = errno;
+  if (gShutFd >= 0) shutdown(gShutFd, SHUT_RDWR);
+  errno = saved;
   Wake();
 }
 extern "C" void OnSuspend(int) {
@@ -118,6 +127,15 @@ void AttendSignals() {
 
 void EndIfSignalled() {
   if (gEndSignal) throw BreakPressed{EndStatus(gEndSignal)};
+}
+
+int* EndSignalCancelFlag() {
+  return &gEndCancel;
+}
+
+void ShutOnEndSignal(int socketFd) {
+  gShutFd = socketFd;
+  if (socketFd >= 0 && gEndSignal) shutdown(socketFd, SHUT_RDWR);
 }
 
 bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline) {

@@ -42,6 +42,16 @@ void AttendSignals();
 // not stop for a redraw (the data file being written) but must end at once.
 void EndIfSignalled();
 
+// A flag that turns nonzero when an ending signal comes, for a library that takes one to cancel
+// its wait and reads it each time its wait wakes (libcups' httpConnect2: a signal interrupts its
+// poll). It only turns nonzero; EndIfSignalled acts on it once the library has returned.
+int* EndSignalCancelFlag();
+
+// A socket that an ending signal shuts down, both ways (-1: none): a library's wait on it that
+// goes on through the signal (libcups waits up to a second so for a first answer) then ends at
+// once, and the library returns with an error.
+void ShutOnEndSignal(int socketFd);
+
 // Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT) or `deadline` has passed,
 // attending every signal meanwhile; fd -1 waits for the deadline alone. True when `fd` is ready
 // (or has an error or a hang-up, which the next read or write reports); false at the deadline.

@@ -5,11 +5,16 @@
 // no half document is printed, and the retry sends it whole.
 //
 // A spooler that cannot be reached, a queue that does not exist, is stopped or refuses jobs, and
-// a submission the spooler does not complete are each a PrinterFault. A job the spooler has
-// taken is printed, as far as the program knows. The spooler is the one libcups finds (the
-// CUPS_SERVER variable, client.conf, the local one); an empty queue is its default destination.
+// a submission the spooler does not complete are each a PrinterFault, as is a spooler that
+// leaves one step (the connection, a request) unanswered for `stallLimit`. A resize or a suspend
+// meanwhile is attended and the step waits on; an ending signal ends the program there and then
+// (BreakPressed). A job the spooler has taken is printed, as far as the program knows. The spooler
+// is the one libcups finds (the CUPS_SERVER variable, client.conf, the local one); an empty queue
+// is its default destination.
 #pragma once
 
+#include <chrono>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -21,9 +26,12 @@ namespace holventa {
 
 class SpoolerPrinterSink : public DevicePrinterSink {
  public:
+  static constexpr std::chrono::milliseconds kStallLimit{30000};
+
   // `server`: the spooler's address or socket; empty for the one libcups finds.
   explicit SpoolerPrinterSink(std::string queue, std::string program = "holquest",
-                              std::string server = "");
+                              std::string server = "",
+                              std::chrono::milliseconds stallLimit = kStallLimit);
 
   void beginDocument(std::string_view title) override;
   void writeLine(std::string_view line) override;
@@ -33,7 +41,20 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   std::string pagesWentTo() const override;
 
  private:
+  // Runs one libcups call that talks with the spooler over the connection's `socket`, which it
+  // may wait on up to the stall limit, and then ends the program if an ending signal came
+  // meanwhile (the signal shuts the socket, so that no wait of libcups outlasts it).
+  template <class Call>
+  auto step(int socket, Call call);
+  // Asked by libcups at each short pause of a wait: true to wait on. Throws nothing (libcups'
+  // frames lie between), so what it meets is kept in stepEnd_ for step to throw.
+  bool stillWaiting() noexcept;
+  friend struct SpoolerConnection;
+
   std::string queue_, program_, server_;
+  std::chrono::milliseconds stallLimit_;
+  std::chrono::steady_clock::time_point stepDeadline_;
+  std::exception_ptr stepEnd_;
   std::string title_;
   std::string document_;  // the lines gathered, in UTF-8 with CR LF
   std::vector<std::pair<std::string, std::vector<int>>> jobs_;

@@ -1,11 +1,14 @@
-// The programs' waits under signals: the printer's stall limit and the notice's pause go on for
-// their full time through a resize or a continue, and an ending signal ends them at once. Each
-// case runs in a child process, since the handlers are the whole process's.
+// The programs' waits under signals: the printer's stall limit (a printer file's, the print
+// spooler's) and the notice's pause go on for their full time through a resize or a continue, and
+// an ending signal ends them at once. Each case runs in a child process, since the handlers are
+// the whole process's.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +22,7 @@
 #include "console/printer.h"
 #include "devices/file_printer.h"
 #include "devices/signals.h"
+#include "devices/spooler_printer.h"
 #include "devices/system_clock.h"
 
 namespace holventa {
@@ -120,6 +124,37 @@ TEST_F(Waits, APrinterStallWaitsItsFullTimeUnlessTheProgramIsEnded) {
       EXPECT_GE(outcome.hundredths, 60) << "the stall limit was cut short";
     } else {
       EXPECT_LE(outcome.hundredths, 20) << "the end waited for the printer";
+    }
+  }
+}
+
+// A spooler that takes the connection and never answers: a socket that listens and accepts none
+// (a new one for each case, so that the queue of connections never fills).
+TEST_F(Waits, ASpoolerStallWaitsItsFullTimeUnlessTheProgramIsEnded) {
+  int n = 0;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    const std::string socketPath = dir_ + "/spooler" + std::to_string(++n);
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const Outcome outcome = WaitWithSignal(row.sig, [&] {
+      SpoolerPrinterSink sink("Office", "holquest", socketPath, 600ms);
+      sink.beginDocument("summary report");
+      sink.writeLine("SUMMARY REPORT");
+      sink.endDocument();
+    });
+    close(listener);
+    EXPECT_EQ(outcome.exitStatus, row.exitStatus);
+    if (row.exitStatus == 0) {
+      EXPECT_GE(outcome.hundredths, 60) << "the stall limit was cut short";
+      EXPECT_LE(outcome.hundredths, 200) << "the stall limit was not kept";
+    } else {
+      EXPECT_LE(outcome.hundredths, 20) << "the end waited for the spooler";
     }
   }
 }
