@@ -17,23 +17,12 @@
 
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
+#include "tests/e2e/whole_run.h"
 
 namespace holventa::e2e {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-// Ctrl+C ends the program within this time wherever it waits (a sanitizer build leaves more
-// slowly).
-#ifdef HOLVENTA_SANITIZED
-constexpr long kEndWithinMs = 400;
-#else
-constexpr long kEndWithinMs = 100;
-#endif
 
 // The program holds `name` in the working folder open, and sleeps: it waits on it.
 bool WaitsOn(pid_t pid, const std::string& path) {

@@ -1,9 +1,16 @@
 // holquest printing through the system's print spooler: a cupsd of the tests' own with a raw
 // queue whose backend keeps each job's bytes (testing/private_spooler.h), named by
-// --printer=cups:QUEUE and reached through CUPS_SERVER.
+// --printer=cups:QUEUE and reached through CUPS_SERVER; and a spooler that stalls.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,6 +117,95 @@ TEST_F(HolquestSpooler, ARefusingQueueShowsThePrinterTrapAndTheRetryArrivesOnce)
     EXPECT_NE(s.output().find("holquest: the printed pages went to the print queue Paper (job " +
                               std::to_string(report.id) + ")\r\n"),
               std::string::npos);
+  }
+}
+
+// A spooler that stalls, on a loopback port: one that takes the connection and never answers,
+// and one whose queue of connections is full (the test's own connection fills it), which takes
+// none: holquest's connection waits unanswered.
+class StalledSpooler {
+ public:
+  StalledSpooler() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    const auto* any = reinterpret_cast<sockaddr*>(&address);
+    ok_ = listener_ >= 0 && bind(listener_, any, size) == 0 && listen(listener_, 0) == 0 &&
+          getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+    port_ = ntohs(address.sin_port);
+  }
+  ~StalledSpooler() {
+    for (const int fd : {listener_, taken_, filler_}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  bool ok() const { return ok_; }
+  std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // Fills the queue of connections with one of the test's own, never taken.
+  bool fill() {
+    filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port_);
+    return connect(filler_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  }
+  // Takes holquest's connection and reads its first request; it is then waiting for the answer.
+  bool requestCame() {
+    pollfd pfd{listener_, POLLIN, 0};
+    if (taken_ < 0 && poll(&pfd, 1, 0) == 1) taken_ = accept(listener_, nullptr, nullptr);
+    if (taken_ < 0) return false;
+    pfd = {taken_, POLLIN, 0};
+    char request[4096];
+    return poll(&pfd, 1, 0) == 1 && read(taken_, request, sizeof request) > 0;
+  }
+  // A connection to the port waits for the spooler's answer (SYN_SENT in /proc/net/tcp).
+  bool connectionWaits() const {
+    std::ifstream tcp("/proc/net/tcp");
+    char remote[16];
+    std::snprintf(remote, sizeof remote, "0100007F:%04X", port_);
+    for (std::string line; std::getline(tcp, line);) {
+      if (line.find(std::string(" ") + remote + " 02 ") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+ private:
+  int listener_ = -1, taken_ = -1, filler_ = -1;
+  bool ok_ = false;
+  uint16_t port_ = 0;
+};
+
+TEST(HolquestStalledSpooler, CtrlCWhileTheSpoolerStallsEndsAtOnceWithTheLastScreen) {
+  struct Row {
+    const char* name;
+    bool full;
+  } rows[] = {{"a spooler that answers nothing", false},
+              {"a spooler that takes no connection", true}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    StalledSpooler spooler;
+    ASSERT_TRUE(spooler.ok());
+    if (row.full) {
+      ASSERT_TRUE(spooler.fill());
+    }
+    PtySession s(HOLQUEST_BINARY, folder.path.string(),
+                 Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", spooler.server()}}});
+    AnswerUpToTheReport(s);
+    s.type("\r");
+    ASSERT_TRUE(s.waitUntil([&] {
+      return row.full ? spooler.connectionWaits() : spooler.requestCame();
+    })) << s.screenText();
+    const auto start = std::chrono::steady_clock::now();
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+    EXPECT_LE(MsSince(start), kEndWithinMs);
+    EXPECT_EQ(s.row(7).substr(0, 30), std::string(16, ' ') + "SUMMARY REPORT");
+    EXPECT_EQ(s.screenText().find("SERIOUS ERROR"), std::string::npos);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -16,6 +17,20 @@
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::e2e {
+
+// Ctrl+C ends the program within this time wherever it waits (a sanitizer build leaves more
+// slowly).
+#ifdef HOLVENTA_SANITIZED
+inline constexpr long kEndWithinMs = 400;
+#else
+inline constexpr long kEndWithinMs = 100;
+#endif
+
+inline long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
 
 // The folder where holquest's file at `binary` looks for its printer modules.
 inline std::filesystem::path ModuleFolder(const std::filesystem::path& binary) {
