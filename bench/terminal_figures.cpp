@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::bench {
@@ -607,13 +608,8 @@ std::string Fixed(double x, int decimals = 2) {
 }
 
 int Run(int runs, int rounds, bool dump, const std::vector<Program>& programs) {
-  char tmpl[] = "/tmp/holventa-figures-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder");
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { std::filesystem::remove_all(dir); }
-  } cleanup{dir};
+  const TempFolder folder;
+  const std::string dir = folder.path.string();
 
   std::vector<Figures> figures(programs.size());
   for (size_t p = 0; p < programs.size(); ++p) {
@@ -818,13 +814,8 @@ int Profile(const Program& p, const std::string& file) {
   if (valgrind.empty() || control.empty()) {
     throw std::runtime_error("valgrind is not installed (apt-get install valgrind)");
   }
-  char tmpl[] = "/tmp/holventa-figures-XXXXXX";
-  if (mkdtemp(tmpl) == nullptr) throw std::runtime_error("no temporary folder");
-  const std::string dir = tmpl;
-  struct Cleanup {
-    std::string dir;
-    ~Cleanup() { std::filesystem::remove_all(dir); }
-  } cleanup{dir};
+  const TempFolder folder;
+  const std::string dir = folder.path.string();
   std::vector<std::string> command = {valgrind, "--tool=callgrind", "--instr-atstart=no",
                                       "--callgrind-out-file=" + file};
   command.insert(command.end(), p.command.begin(), p.command.end());

@@ -17,6 +17,7 @@
 #include "console/disk_name.h"
 #include "console/drive.h"
 #include "testing/fake_drive.h"
+#include "testing/machine_needs.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -294,7 +295,7 @@ std::vector<std::pair<Mounts, int>> WithPrivateMounts(const std::function<int()>
   return outcomes;
 }
 
-// Checks every way that ran, or skips with the reason when none could.
+// Checks every way that ran; where none could, the machine cannot run the test (MachineCannot).
 void ExpectPassedSomeWay(const std::vector<std::pair<Mounts, int>>& outcomes, const char* codes) {
   bool ran = false;
   for (const auto& [how, status] : outcomes) {
@@ -303,9 +304,8 @@ void ExpectPassedSomeWay(const std::vector<std::pair<Mounts, int>>& outcomes, co
     EXPECT_EQ(status, 0) << (how == Mounts::kAsRoot ? "as root: " : "as an ordinary user: ")
                          << codes;
   }
-  if (!ran) {
-    GTEST_SKIP() << "neither a mount namespace (as root) nor a user namespace can be had here";
-  }
+  if (!ran)
+    MachineCannot("neither a mount namespace (as root) nor a user namespace can be had here");
 }
 
 // The result of `f`: 0 for no fault, else 10 + the kind of the DiskFault.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
 
 namespace holventa {
@@ -15,7 +16,7 @@ class Spooler : public ::testing::Test {
  protected:
   void SetUp() override {
     spooler_ = std::make_unique<PrivateSpooler>();
-    if (!spooler_->started()) GTEST_SKIP() << "no private cupsd: " << spooler_->whyNot();
+    if (!spooler_->started()) return MachineCannot("no private cupsd: " + spooler_->whyNot());
     ASSERT_TRUE(spooler_->addQueue("Office"));
   }
   SpoolerPrinterSink sink(const std::string& queue) {

@@ -57,12 +57,6 @@ PrivateSpooler::PrivateSpooler() {
               std::to_string(::geteuid());
     return;
   }
-  char tmpl[] = "/tmp/holventa-spooler-XXXXXX";
-  if (::mkdtemp(tmpl) == nullptr) {
-    whyNot_ = std::string("no temporary folder: ") + std::strerror(errno);
-    return;
-  }
-  dir_ = tmpl;
   socket_ = dir_ + "/cups.sock";
   std::error_code ec;
   for (const char* sub : {"bin/backend", "root", "spool", "tmp", "cache", "state", "log", "jobs"}) {
@@ -134,10 +128,6 @@ PrivateSpooler::~PrivateSpooler() {
       ::kill(pid_, SIGKILL);
       ::waitpid(pid_, nullptr, 0);
     }
-  }
-  if (!dir_.empty()) {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
 }
 

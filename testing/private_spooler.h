@@ -5,13 +5,15 @@
 // programs are reached through a ServerBin folder of links to them.
 //
 // cupsd must run as root to drop to its user (lp); where it cannot start, started() is false and
-// whyNot() says why, for the test to skip with.
+// whyNot() says why, for MachineCannot() (testing/machine_needs.h).
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
 #include <vector>
+
+#include "testing/test_files.h"
 
 namespace holventa {
 
@@ -53,7 +55,8 @@ class PrivateSpooler {
  private:
   int run(const std::vector<std::string>& argv, std::string* out = nullptr) const;
 
-  std::string dir_, socket_, whyNot_;
+  TempFolder folder_;  // removed after cupsd has ended (the destructor's body)
+  std::string dir_ = folder_.path.string(), socket_, whyNot_;
   pid_t pid_ = -1;
 };
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
@@ -29,7 +30,7 @@ class HolquestSpooler : public ::testing::Test {
  protected:
   void SetUp() override {
     spooler_ = std::make_unique<PrivateSpooler>();
-    if (!spooler_->started()) GTEST_SKIP() << "no private cupsd: " << spooler_->whyNot();
+    if (!spooler_->started()) return MachineCannot("no private cupsd: " + spooler_->whyNot());
     ASSERT_TRUE(spooler_->addQueue("Paper"));
   }
   Launch onTheSpooler(const std::string& queue = "Paper") const {
