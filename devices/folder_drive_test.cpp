@@ -5,9 +5,14 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -17,7 +22,6 @@
 #include "console/disk_name.h"
 #include "console/drive.h"
 #include "testing/fake_drive.h"
-#include "testing/machine_needs.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -259,53 +263,128 @@ bool WriteProc(const char* file, const std::string& text) {
   return static_cast<bool>(out);
 }
 
-// How a child gets mounts of its own, so that a small or read-only file system can stand for the
-// disk: as root, a mount namespace; as any user, a user namespace in which it is root, with a
-// mount namespace of its own. As root both are checked, the second as the ordinary user "nobody".
-enum class Mounts { kAsRoot, kAsAnOrdinaryUser };
+// The ways a test gives drive A: a full or a read-only disk. Where the machine lets it mount, a
+// real small or read-only file system stands for the disk, and the drive meets the kernel's own
+// errno: as root (in a mount namespace of its own where "/" can be made private; in a chroot,
+// where "/" is no mount point, or a container that refuses namespaces, in place, unmounted
+// after), and in a user namespace, as any user may where the kernel allows it. The way without a
+// mount is always there: a file-size limit (EFBIG) for a full disk, a folder the user may not
+// write (EACCES) for a write-protected one, as root from a child that has dropped to "nobody".
+enum class Way { kMountAsRoot, kMountInAUserNamespace, kNoMount };
 
-bool EnterPrivateMounts(Mounts how) {
-  if (how == Mounts::kAsAnOrdinaryUser) {
-    if (geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
-      prctl(PR_SET_DUMPABLE, 1);  // a changed user may write its own /proc/self again
-    }
-    const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 || !WriteProc("setgroups", "deny") ||
-        !WriteProc("uid_map", "0 " + uid + " 1") || !WriteProc("gid_map", "0 " + gid + " 1")) {
-      return false;
-    }
-  } else if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0) {
-    return false;
+const char* WayName(Way way) {
+  switch (way) {
+    case Way::kMountAsRoot: return "a file system mounted as root";
+    case Way::kMountInAUserNamespace: return "a file system mounted in a user namespace";
+    case Way::kNoMount: return "no mount (a file-size limit, a folder the user cannot write)";
   }
-  return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return "";
 }
 
-// Runs `body` in a child process with mounts of its own, each way this machine allows; the
-// child's exit status for each, 77 where it does not allow it (or the body could not mount).
-std::vector<std::pair<Mounts, int>> WithPrivateMounts(const std::function<int()>& body) {
-  std::vector<std::pair<Mounts, int>> outcomes;
-  for (Mounts how : {Mounts::kAsRoot, Mounts::kAsAnOrdinaryUser}) {
+bool DropToNobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
+  prctl(PR_SET_DUMPABLE, 1);  // a changed user may write its own /proc/self again
+  return true;
+}
+
+// Sets the child up for `way`; false with the reason where this machine does not offer it.
+bool EnterWay(Way way, std::string& whyNot) {
+  auto refused = [&](const std::string& what) {
+    whyNot = what + ": " + std::strerror(errno);
+    return false;
+  };
+  switch (way) {
+    case Way::kMountAsRoot:
+      if (geteuid() != 0) {
+        whyNot = "the tests do not run as root";
+        return false;
+      }
+      // Without a namespace of its own, or where "/" cannot be made private, the mount stands in
+      // the test's namespace: the test's folder is unmounted after the child (Unmount below).
+      if (unshare(CLONE_NEWNS) == 0) mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+      return true;
+    case Way::kMountInAUserNamespace: {
+      if (geteuid() == 0 && !DropToNobody()) return refused("dropping to nobody");
+      const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
+      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return refused("unshare");
+      if (!WriteProc("setgroups", "deny") || !WriteProc("uid_map", "0 " + uid + " 1") ||
+          !WriteProc("gid_map", "0 " + gid + " 1")) {
+        return refused("the user namespace's maps");
+      }
+      // Mounts of a namespace owned by a user namespace never reach the namespace it came from.
+      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+      return true;
+    }
+    case Way::kNoMount:
+      return true;
+  }
+  return false;
+}
+
+// In the child: the reason a way is not offered here, for the test's line; 77 to exit with.
+int reasonFd = -1;
+int NotHere(const std::string& what) {
+  const std::string why = what + ": " + std::strerror(errno);
+  (void)!write(reasonFd, why.data(), why.size());
+  return 77;
+}
+
+// The body's outcome for one way: 0 for a pass, another code for a failure, or the reason the
+// machine does not offer the way.
+struct Outcome {
+  Way way;
+  int status = 0;
+  std::string whyNot;
+};
+
+// Runs `body(way, disk)` in a child process for each way, on the folder `disk` inside the test's
+// folder `a` (made traversable, so that a child that has dropped to "nobody" reaches it).
+std::vector<Outcome> WithEachWay(const TempFolder& a,
+                                 const std::function<int(Way, const fs::path&)>& body) {
+  std::vector<Outcome> outcomes;
+  chmod(a.path.c_str(), 0755);
+  for (Way way : {Way::kMountAsRoot, Way::kMountInAUserNamespace, Way::kNoMount}) {
+    const fs::path disk = a.path / ("disk" + std::to_string(static_cast<int>(way)));
+    fs::create_directory(disk);
+    int reasons[2];
+    if (pipe(reasons) != 0) ADD_FAILURE() << "pipe";
     const pid_t pid = fork();
-    if (pid == 0) _exit(EnterPrivateMounts(how) ? body() : 77);
+    if (pid == 0) {
+      close(reasons[0]);
+      reasonFd = reasons[1];
+      std::string whyNot;
+      if (!EnterWay(way, whyNot)) {
+        (void)!write(reasonFd, whyNot.data(), whyNot.size());
+        _exit(77);
+      }
+      _exit(body(way, disk));
+    }
+    close(reasons[1]);
+    std::string whyNot;
+    char buf[256];
+    for (ssize_t n; (n = read(reasons[0], buf, sizeof buf)) > 0;) whyNot.append(buf, n);
+    close(reasons[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    outcomes.emplace_back(how, WIFEXITED(status) ? WEXITSTATUS(status) : 100);
+    umount2(disk.c_str(), MNT_DETACH);  // a mount as root made in the test's own namespace
+    chmod(disk.c_str(), 0700);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    outcomes.push_back({way, code, code == 77 ? whyNot : ""});
   }
   return outcomes;
 }
 
-// Checks every way that ran; where none could, the machine cannot run the test (MachineCannot).
-void ExpectPassedSomeWay(const std::vector<std::pair<Mounts, int>>& outcomes, const char* codes) {
-  bool ran = false;
-  for (const auto& [how, status] : outcomes) {
-    if (status == 77) continue;
-    ran = true;
-    EXPECT_EQ(status, 0) << (how == Mounts::kAsRoot ? "as root: " : "as an ordinary user: ")
-                         << codes;
+// Every way that ran passed; each way the machine does not offer is said on one line. The way
+// without a mount runs everywhere, so the test always checks the drive.
+void ExpectEachWayPassed(const std::vector<Outcome>& outcomes, const char* codes) {
+  for (const Outcome& o : outcomes) {
+    if (o.status == 77) {
+      EXPECT_NE(o.way, Way::kNoMount) << o.whyNot;
+      std::printf("not on this machine: %s (%s)\n", WayName(o.way), o.whyNot.c_str());
+      continue;
+    }
+    EXPECT_EQ(o.status, 0) << WayName(o.way) << ": " << codes;
   }
-  if (!ran)
-    MachineCannot("neither a mount namespace (as root) nor a user namespace can be had here");
 }
 
 // The result of `f`: 0 for no fault, else 10 + the kind of the DiskFault.
@@ -320,34 +399,55 @@ int FaultCode(const std::function<void()>& f) {
 
 TEST(FolderDrive, AFullDiskFailsAndKeepsTheFileThatWasThere) {
   TempFolder a;
-  const auto outcomes = WithPrivateMounts([&] {
-    if (mount("tmpfs", a.path.c_str(), "tmpfs", 0, "size=4k") != 0) return 77;
-    FolderDrive drive(a.path.string());
+  const auto outcomes = WithEachWay(a, [](Way way, const fs::path& disk) {
+    if (way != Way::kNoMount && mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4k") != 0) {
+      return NotHere("mount");
+    }
+    FolderDrive drive(disk.string());
     WriteLines(drive, "A:\\JOM70501.LRG", {"good"});
+    if (way == Way::kNoMount) {
+      // No file may grow past 4 KiB: a write beyond it fails with EFBIG, as on a full disk.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 4;
+    }
     std::vector<std::string> lines(202, std::string(40, 'x'));
     const int code = FaultCode([&] { WriteLines(drive, "A:\\JOM70501.LRG", lines); });
     if (code != 10 + static_cast<int>(Kind::kDiskFull)) return 1;
-    if (Entries(a.path) != std::set<std::string>{"JOM70501.LRG"}) return 2;
-    if (ReadFile(a.path / "JOM70501.LRG") != "good\r\n") return 3;
+    if (Entries(disk) != std::set<std::string>{"JOM70501.LRG"}) return 2;
+    if (ReadFile(disk / "JOM70501.LRG") != "good\r\n") return 3;
     return 0;
   });
-  ExpectPassedSomeWay(outcomes, "1: not a full disk, 2: entries left, 3: the good file changed");
+  ExpectEachWayPassed(outcomes,
+                      "1: not a full disk, 2: entries left, 3: the good file changed, 4: no limit");
 }
 
 TEST(FolderDrive, AReadOnlyDiskIsWriteProtected) {
   TempFolder a;
-  const auto outcomes = WithPrivateMounts([&] {
-    if (mount("tmpfs", a.path.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
-    FolderDrive drive(a.path.string());
+  const auto outcomes = WithEachWay(a, [](Way way, const fs::path& disk) {
+    if (way != Way::kNoMount && mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      return NotHere("mount");
+    }
+    FolderDrive drive(disk.string());
     WriteLines(drive, "A:\\JOM70501.LRG", {"good"});
-    if (mount(nullptr, a.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+    if (way != Way::kNoMount) {
+      if (mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
+        return NotHere("remount read-only");
+      }
+    } else {
+      // A folder the user may read but not write; root writes through the bits, so it drops.
+      if (chmod(disk.c_str(), 0555) != 0 || chmod((disk / "JOM70501.LRG").c_str(), 0444) != 0)
+        return 4;
+      if (geteuid() == 0 && !DropToNobody()) return 4;
+    }
     const int code = FaultCode([&] { WriteLines(drive, "A:\\JOM70501.LRG", {"new"}); });
     if (code != 10 + static_cast<int>(Kind::kWriteProtected)) return 1;
-    if (ReadFile(a.path / "JOM70501.LRG") != "good\r\n") return 2;
+    if (ReadFile(disk / "JOM70501.LRG") != "good\r\n") return 2;
     if (FaultCode([&] { drive.list("A:\\JOM70501.LRG"); }) != 0) return 3;
     return 0;
   });
-  ExpectPassedSomeWay(outcomes, "1: not write-protected, 2: the good file changed, 3: no listing");
+  ExpectEachWayPassed(
+      outcomes, "1: not write-protected, 2: the good file changed, 3: no listing, 4: no folder");
 }
 
 TEST(FakeDrive, FailsOnCueAndCommitsOnlyWholeFiles) {

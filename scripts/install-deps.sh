@@ -1,18 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and CI need, only those that are missing:
-# the compilers and build tools, ncursesw and libcups, the test and benchmark libraries, cups
-# (the spooler tests), dpkg-dev (the package's dependencies through dpkg-shlibdeps), file, and
-# man-db (the manual page checks).
+# Installs the Debian packages that are missing, in two sets:
+#   install-deps.sh build   what building and running the programs needs (`make run`,
+#                           `make package`, a plain build): the compiler and build tools, the
+#                           libraries the programs and the printer modules link, the PDF's font,
+#                           and what makes the .deb (dpkg-shlibdeps, file). No service among them.
+#   install-deps.sh test    the build set and, on top, what the tests, the benchmarks and the fuzz
+#                           targets need (`make test`): clang and libFuzzer, GoogleTest, Google
+#                           Benchmark, libvterm, the print spooler the tests start a private copy
+#                           of, poppler's tools, the locales, more terminfo entries, man-db.
+# Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
-need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev libcups2-dev libgtest-dev libgmock-dev
-  libbenchmark-dev libvterm-dev cups dpkg-dev file man-db
+build=(cmake ninja-build g++ pkg-config make
+  # holquest's terminal (ncursesw), the spooler's module (libcups), the PDF printer's module
+  # (cairo, pango) and the font it embeds
+  libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  # the .deb's dependencies, worked out by dpkg-shlibdeps, which needs file
+  dpkg-dev file)
+test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   # the fuzz targets (clang's libFuzzer)
   libclang-rt-14-dev
-  # the PDF printer (cairo, pango, its font) and its checks (poppler's tools, localedef's sources)
-  libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales
+  # the spooler tests' private cupsd (its daemon, filters and administration tools)
+  cups
+  # the PDF tests (poppler's tools) and the locales they print in (localedef's sources)
+  poppler-utils locales
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
-  # colours the end-to-end tests check
-  ncurses-term)
+  # colours the end-to-end tests check; the manual pages' check
+  ncurses-term man-db)
+case "${1:-build}" in
+  build) need=("${build[@]}") ;;
+  test) need=("${build[@]}" "${test[@]}") ;;
+  *) echo "usage: $0 [build|test]" >&2; exit 2 ;;
+esac
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -22,4 +40,4 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

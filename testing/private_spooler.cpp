@@ -1,7 +1,9 @@
 #include "testing/private_spooler.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -45,16 +47,23 @@ bool Accepts(const std::string& socketPath) {
   return ok;
 }
 
+// Whom cupsd runs as. Started by root, it drops to its own user lp, as the system's spooler does
+// (it refuses to keep root); started by anyone else, it stays that user, with the user's group as
+// its administrators' group, as CUPS's own test suite runs it.
+std::string RunAs() {
+  if (::geteuid() == 0) return "User lp\nGroup lp\nSystemGroup root\n";
+  const passwd* user = ::getpwuid(::geteuid());
+  const group* grp = ::getgrgid(::getegid());
+  const std::string name = user != nullptr ? user->pw_name : std::to_string(::geteuid());
+  const std::string group = grp != nullptr ? grp->gr_name : std::to_string(::getegid());
+  return "User " + name + "\nGroup " + group + "\nSystemGroup " + group + "\n";
+}
+
 }  // namespace
 
 PrivateSpooler::PrivateSpooler() {
   if (::access(kCupsd, X_OK) != 0) {
     whyNot_ = std::string(kCupsd) + " is not installed (Debian package cups)";
-    return;
-  }
-  if (::geteuid() != 0) {
-    whyNot_ = "cupsd needs root to run as its user lp; the tests run as uid " +
-              std::to_string(::geteuid());
     return;
   }
   socket_ = dir_ + "/cups.sock";
@@ -66,7 +75,7 @@ PrivateSpooler::PrivateSpooler() {
     fs::create_directory_symlink(std::string(kSystemServerBin) + "/" + sub, dir_ + "/bin/" + sub,
                                  ec);
   }
-  // Mode 0700: cupsd runs the backend as root, so it can write the tests' folder.
+  // Mode 0700: cupsd runs the backend as the user it runs as (below), who owns the tests' folder.
   WriteFile(dir_ + "/bin/backend/holtest", kBackend);
   ::chmod((dir_ + "/bin/backend/holtest").c_str(), 0700);
   WriteFile(dir_ + "/cups-files.conf",
@@ -74,7 +83,7 @@ PrivateSpooler::PrivateSpooler() {
                 "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
                 "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
                 "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
-                "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n");
+                "/log/page_log\nPrintcap " + dir_ + "/printcap\n" + RunAs());
   WriteFile(dir_ + "/cupsd.conf", "Listen " + socket_ +
                                       "\nLogLevel info\nBrowsing No\nWebInterface No\n"
                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -131,6 +140,8 @@ PrivateSpooler::~PrivateSpooler() {
   }
 }
 
+// `argv[0]` is the tool's full path: the administration tools stand in /usr/sbin, which an
+// ordinary user's PATH does not hold.
 int PrivateSpooler::run(const std::vector<std::string>& argv, std::string* out) const {
   int pipeFds[2] = {-1, -1};
   if (out != nullptr && ::pipe(pipeFds) != 0) return -1;
@@ -144,7 +155,7 @@ int PrivateSpooler::run(const std::vector<std::string>& argv, std::string* out) 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    ::execvp(args[0], args.data());
+    ::execv(args[0], args.data());
     ::_exit(127);
   }
   if (out != nullptr) {
@@ -165,23 +176,23 @@ bool PrivateSpooler::addQueue(const std::string& queue) {
   const std::string folder = dir_ + "/jobs/" + queue;
   std::error_code ec;
   fs::create_directory(folder, ec);
-  return run({"lpadmin", "-p", queue, "-E", "-v", "holtest:" + folder}) == 0;
+  return run({"/usr/sbin/lpadmin", "-p", queue, "-E", "-v", "holtest:" + folder}) == 0;
 }
 
 bool PrivateSpooler::setDefault(const std::string& queue) {
-  return run({"lpadmin", "-d", queue}) == 0;
+  return run({"/usr/sbin/lpadmin", "-d", queue}) == 0;
 }
 bool PrivateSpooler::enable(const std::string& queue) {
-  return run({"cupsenable", queue}) == 0;
+  return run({"/usr/sbin/cupsenable", queue}) == 0;
 }
 bool PrivateSpooler::disable(const std::string& queue) {
-  return run({"cupsdisable", queue}) == 0;
+  return run({"/usr/sbin/cupsdisable", queue}) == 0;
 }
 bool PrivateSpooler::accept(const std::string& queue) {
-  return run({"cupsaccept", queue}) == 0;
+  return run({"/usr/sbin/cupsaccept", queue}) == 0;
 }
 bool PrivateSpooler::reject(const std::string& queue) {
-  return run({"cupsreject", queue}) == 0;
+  return run({"/usr/sbin/cupsreject", queue}) == 0;
 }
 
 std::vector<PrivateSpooler::Job> PrivateSpooler::printed(const std::string& queue) const {
@@ -210,7 +221,7 @@ bool PrivateSpooler::waitForPrinted(const std::string& queue, size_t count, int 
 
 std::string PrivateSpooler::notCompleted(const std::string& queue) const {
   std::string out;
-  run({"lpstat", "-W", "not-completed", "-o", queue}, &out);
+  run({"/usr/bin/lpstat", "-W", "not-completed", "-o", queue}, &out);
   return out;
 }
 

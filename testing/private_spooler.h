@@ -4,8 +4,8 @@
 // it prints to a file of the queue's folder, the job's name beside it. The system's filters and
 // programs are reached through a ServerBin folder of links to them.
 //
-// cupsd must run as root to drop to its user (lp); where it cannot start, started() is false and
-// whyNot() says why, for MachineCannot() (testing/machine_needs.h).
+// cupsd runs as the user running the tests (as root, as its user lp); where it cannot start,
+// started() is false and whyNot() says why, for MachineCannot() (testing/machine_needs.h).
 #pragma once
 
 #include <sys/types.h>
