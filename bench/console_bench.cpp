@@ -1,6 +1,8 @@
-// The in-process cost of one screen update: writing one question screen into the 80x25 model
-// through Console, and one Terminal present (the cells the model marked as changed handed to
-// ncursesw, its refresh sending what differs) onto a pseudo-terminal that a thread drains.
+// The in-process cost of one screen update: the first section's question screens, as the real
+// questions (AskIdentity) write them with the answers typed by the scripted keyboard, into the
+// 80x25 model through Console, and one Terminal present (the cells the model marked as changed
+// handed to ncursesw, its refresh sending what differs) onto a pseudo-terminal that a thread
+// drains.
 //
 //   ./build/release/bench/console_bench
 #include <benchmark/benchmark.h>
@@ -11,11 +13,11 @@
 
 #include <array>
 #include <cstdio>
-#include <functional>
 #include <iostream>
 #include <stdexcept>
-#include <string_view>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "console/clock.h"
 #include "console/console.h"
@@ -23,60 +25,72 @@
 #include "console/keyboard.h"
 #include "console/screen.h"
 #include "devices/terminal.h"
+#include "quest/questions/identity.h"
+#include "quest/sheet/answer_sheet.h"
 #include "testing/scripted_clock.h"
+#include "testing/scripted_keyboard.h"
 
 namespace holventa {
 namespace {
 
-// The screens here are written, never read from.
-class NoKeys : public Keyboard {
+// The answers to the first section's nine prompts (name to gender), a user in Canada.
+const std::vector<std::string> kIdentityAnswers = {
+    "JOHN SMITH", "12 MAIN STREET", "MONTREAL", "QUEBEC", "H3C 3J7", "C", "N", "1000000", "M"};
+constexpr int kIdentityPrompts = 9;
+
+// The scripted keyboard, with `terminal` (when given) shown each time a prompt waits for its
+// answer; the keys of an answer come together, as typed ahead, and are all taken before the
+// next present, as on the terminal.
+class PresentAtEachPrompt : public Keyboard {
  public:
-  Key nextKey(Screen&) override { throw BreakPressed{129}; }
-  void show(Screen&) override {}
+  PresentAtEachPrompt(ScriptedKeyboard& keys, Terminal* terminal)
+      : keys_(keys), terminal_(terminal) {}
+  Key nextKey(Screen& screen) override {
+    const size_t lines = keys_.linesRead();
+    const Key key = keys_.nextKey(screen);
+    if (terminal_ != nullptr && keys_.linesRead() != lines) terminal_->show(screen);
+    return key;
+  }
+  void show(Screen& screen) override { keys_.show(screen); }
+
+ private:
+  ScriptedKeyboard& keys_;
+  Terminal* terminal_;
 };
 
-// holquest's first question as it stands at the first prompt.
-void FirstQuestion(Console& c) {
-  c.blankLine();
-  c.blankLine();
-  c.line(Indented(9, "*** Always answer in CAPITAL letters (press the CAPS lock) ***"));
-  c.blankLine();
-  c.text(Padded("Enter your complete name", 41));
-  c.text("? ");
-}
-
-// A question screen of the usual kind: the window cleared, a hint, a menu and the prompt.
-void CountryMenu(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-  c.blankLine();
-  c.line("Answer with the letter corresponding to your country.");
-  c.blankLine();
-  c.text("Are you living in:");
-  for (std::string_view choice :
-       {"Australia         (A)", "United States     (U)", "Canada            (C)",
-        "France            (F)", "England           (E)", "Belgium           (B)"}) {
-    c.tab(27);
-    c.line(choice);
-  }
-  c.tab(27);
-  c.text("AnOther country   (O)");
-  c.text("? ");
-}
-
-void BM_QuestionScreenIntoModel(benchmark::State& state) {
-  Screen screen;
-  NoKeys keys;
+// The first section on `screen`, from a cleared window to the gender question answered.
+void IdentitySection(Screen& screen, Terminal* terminal) {
+  ScriptedKeyboard keys(kIdentityAnswers);
+  PresentAtEachPrompt keyboard(keys, terminal);
   ScriptedClock clock;
-  Console c(screen, keys, clock);
-  c.screenFrame();
+  Console c(screen, keyboard, clock);
+  AnswerSheet sheet;
+  RandomGenerator random;
+  c.clear();
+  AskIdentity(c, sheet, random);
+}
+
+// Time per question screen: the section's time over its prompts.
+void PerQuestionScreen(benchmark::State& state) {
+  state.counters["per_screen"] = benchmark::Counter(
+      kIdentityPrompts, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The nine question screens written into the model, the typed answers echoed (and the scripted
+// keyboard's copy of the screen at each prompt).
+void BM_QuestionScreensIntoModel(benchmark::State& state) {
+  Screen screen;
+  ScriptedKeyboard frame;
+  ScriptedClock clock;
+  Console(screen, frame, clock).screenFrame();
   for (auto _ : state) {
-    CountryMenu(c);
+    IdentitySection(screen, nullptr);
     benchmark::DoNotOptimize(screen.cell(Screen::kRows, Screen::kCols));
     benchmark::ClobberMemory();
   }
+  PerQuestionScreen(state);
 }
-BENCHMARK(BM_QuestionScreenIntoModel);
+BENCHMARK(BM_QuestionScreensIntoModel);
 
 // Standard input and output on a fresh 80x25 pseudo-terminal for as long as it lives, its output
 // read and thrown away by a thread; the benchmark's own output and signal handlers come back
@@ -124,54 +138,52 @@ class OnPseudoTerminal {
   std::thread reader_;
 };
 
-// A Terminal on the pseudo-terminal showing a model that `change` alters before every present:
-// each present meets the marks of one change. The model's share of the figure is what
-// BM_QuestionScreenIntoModel shows; a typed key's is a few nanoseconds.
-void PresentEachChange(benchmark::State& state,
-                       const std::function<void(Screen&, Console&, bool)>& change) {
+// One typed key at the first prompt, as AskIdentity leaves it: a single cell and the cursor
+// change between two presents (the key, then the key taken back).
+void BM_TerminalPresentOneKey(benchmark::State& state) {
   OnPseudoTerminal pty;
   Terminal terminal;
   Screen screen;
-  NoKeys keys;
+  ScriptedKeyboard none;  // the first prompt reads from a closed input
   ScriptedClock clock;
-  Console c(screen, keys, clock);
+  Console c(screen, none, clock);
   c.screenFrame();
-  FirstQuestion(c);
+  AnswerSheet sheet;
+  RandomGenerator random;
+  try {
+    AskIdentity(c, sheet, random);
+  } catch (const BreakPressed&) {
+  }
   terminal.show(screen);
   bool second = false;
   for (auto _ : state) {
-    change(screen, c, second);
+    if (second) {
+      screen.setCursor(screen.cursorRow(), screen.cursorCol() - 1, false);
+      screen.poke(screen.cursorRow(), screen.cursorCol(), ' ');
+    } else {
+      c.text("J");
+    }
     terminal.show(screen);
     second = !second;
   }
   terminal.restore(screen);
 }
-
-// One typed key: a single cell and the cursor change between two presents (the key, then the key
-// taken back).
-void BM_TerminalPresentOneKey(benchmark::State& state) {
-  PresentEachChange(state, [](Screen& s, Console& c, bool second) {
-    if (second) {
-      s.setCursor(s.cursorRow(), s.cursorCol() - 1, false);
-      s.poke(s.cursorRow(), s.cursorCol(), ' ');
-    } else {
-      c.text("J");
-    }
-  });
-}
 BENCHMARK(BM_TerminalPresentOneKey);
 
-// A new question screen: most of the window changes between two presents (the country menu, then
-// the first question again).
+// A present at each of the section's question screens: what changed since the last prompt (a
+// line and its prompt, or a window cleared and written anew, as for the country menu). The
+// figure includes the model's writes (BM_QuestionScreensIntoModel).
 void BM_TerminalPresentQuestionScreen(benchmark::State& state) {
-  PresentEachChange(state, [](Screen&, Console& c, bool second) {
-    if (second) {
-      c.clear();
-      FirstQuestion(c);
-    } else {
-      CountryMenu(c);
-    }
-  });
+  OnPseudoTerminal pty;
+  Terminal terminal;
+  Screen screen;
+  ScriptedKeyboard frame;
+  ScriptedClock clock;
+  Console(screen, frame, clock).screenFrame();
+  terminal.show(screen);
+  for (auto _ : state) IdentitySection(screen, &terminal);
+  terminal.restore(screen);
+  PerQuestionScreen(state);
 }
 BENCHMARK(BM_TerminalPresentQuestionScreen);
 

@@ -223,7 +223,10 @@ std::string Padded(std::string_view text, size_t width) {
 }
 
 std::string Indented(size_t n, std::string_view text) {
-  return std::string(n, ' ') + std::string(text);
+  // Appended, not `std::string(n, ' ') + std::string(text)`: g++ 12 warns of that (-Wrestrict).
+  std::string out(n, ' ');
+  out += text;
+  return out;
 }
 
 }  // namespace holventa

@@ -28,7 +28,7 @@ SevenDigits Nearest(float value) {
                                  std::chars_format::scientific, 6)
                        .ptr;
   // buf holds d.dddddde+XX
-  n.digits = std::string(1, buf[0]) + std::string(buf + 2, 6);
+  n.digits.assign(1, buf[0]).append(buf + 2, 6);
   std::from_chars(buf + 10, end, n.exponent);
   if (buf[9] == '-') n.exponent = -n.exponent;
   while (n.digits.size() > 1 && n.digits.back() == '0') n.digits.pop_back();
@@ -43,18 +43,24 @@ std::string Layout(const SevenDigits& n) {
   const int count = static_cast<int>(digits.size());
   // Plain form needs the point at 10^exponent: digits after the point are those below 10^0.
   const int afterPoint = count - 1 - exponent;
+  // Built by appending to `out`: g++ 12 takes `"." + digits.substr(1)` and its kin for
+  // overlapping copies (-Wrestrict) once they are inlined.
   if (exponent >= 7 || afterPoint > 7) {
-    out += digits.substr(0, 1);
-    if (count > 1) out += "." + digits.substr(1);
+    out += digits[0];
+    if (count > 1) out.append(1, '.').append(digits, 1);
     const int size = std::abs(exponent);
-    return out + "E" + (exponent < 0 ? "-" : "+") + (size < 10 ? "0" : "") + std::to_string(size);
+    out += exponent < 0 ? "E-" : "E+";
+    if (size < 10) out += '0';
+    return out += std::to_string(size);
   }
   if (exponent < 0) {
-    return out + "." + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
+    out += '.';
+    out.append(static_cast<size_t>(-exponent - 1), '0');
+    return out += digits;
   }
   const size_t whole = static_cast<size_t>(exponent) + 1;
-  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
-  return out + digits.substr(0, whole) + "." + digits.substr(whole);
+  if (digits.size() <= whole) return out.append(digits).append(whole - digits.size(), '0');
+  return out.append(digits, 0, whole).append(1, '.').append(digits, whole);
 }
 
 bool IsDigit(char c) {
@@ -122,7 +128,7 @@ SevenDigits TypedInSevenDigits(std::string_view s) {
       size_t k = digits.size();
       while (k > 0 && digits[k - 1] == '9') digits[--k] = '0';
       if (k == 0) {
-        digits = "1";
+        digits.assign(1, '1');
         ++first;
       } else {
         ++digits[k - 1];

@@ -35,19 +35,5 @@ TEST(Printer, TabWritesBlanksAndEndsTheLineWhenPastItsColumn) {
   EXPECT_EQ(sink.lines(), (Lines{"    3 habits", "0123456789", "    x", "abcde"}));
 }
 
-TEST(Printer, FakeSinkFailsOnCue) {
-  FakePrinterSink sink;
-  Printer p(sink);
-  sink.failAtLine(2);
-  p.line("one");
-  EXPECT_THROW(p.line("two"), PrinterFault);
-  p.line("three");
-  EXPECT_EQ(sink.lines(), (Lines{"one", "three"}));
-  sink.failAlways();
-  EXPECT_THROW(p.line("four"), PrinterFault);
-  EXPECT_THROW(p.line("five"), PrinterFault);
-  EXPECT_EQ(sink.failures(), 3);
-}
-
 }  // namespace
 }  // namespace holventa

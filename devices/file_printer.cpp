@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,9 +23,6 @@ FilePrinterSink::FilePrinterSink(std::string path, std::chrono::milliseconds sta
     const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     if (cwd) workingDirectory_ = cwd.get();
   }
-  // A pipe whose reader has gone is a printer that is off (EPIPE), not the end of the program.
-  struct sigaction old {};
-  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
 
 FilePrinterSink::~FilePrinterSink() {

@@ -27,7 +27,8 @@ class FilePrinterSink : public DevicePrinterSink {
   FilePrinterSink& operator=(const FilePrinterSink&) = delete;
 
   void writeLine(std::string_view line) override;
-  // The path made absolute when the sink was made, once a line has been written.
+  // Once a line has been written: the path, made absolute when asked for, against the working
+  // directory that the sink took when it was made.
   std::string pagesWentTo() const override;
 
  private:

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "devices/signals.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -165,6 +166,7 @@ TEST_F(FilePrinter, APipeWithoutItsReaderFailsAndOneThatStallsFailsToo) {
             "again\r\n");
 
   // The reader gone: a fault, not the end of the program.
+  IgnoreBrokenPipes();  // as the programs' signal set-up does
   close(reader);
   EXPECT_THROW(sink.writeLine("gone"), PrinterFault);
 }

@@ -13,7 +13,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,7 +20,7 @@
 
 #include "console/disk_name.h"
 #include "console/drive.h"
-#include "testing/fake_drive.h"
+#include "testing/drive_steps.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -29,22 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Kind = DiskFault::Kind;
-
-Kind KindOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const DiskFault& e) {
-    return e.kind;
-  }
-  ADD_FAILURE() << "no DiskFault";
-  return Kind::kDiskError;
-}
-
-void WriteLines(Drive& d, const std::string& path, const std::vector<std::string>& lines) {
-  auto f = d.create(path);
-  for (const std::string& l : lines) f->writeLine(l);
-  f->commit();
-}
 
 TEST(DiskName, TakesOnlyAnEightThreeNameOfDriveA) {
   struct Row {
@@ -448,27 +431,6 @@ TEST(FolderDrive, AReadOnlyDiskIsWriteProtected) {
   });
   ExpectEachWayPassed(
       outcomes, "1: not write-protected, 2: the good file changed, 3: no listing, 4: no folder");
-}
-
-TEST(FakeDrive, FailsOnCueAndCommitsOnlyWholeFiles) {
-  FakeDrive drive;
-  drive.files["JOM70501.LRG"] = "good\r\n";
-  drive.failAt(FakeDrive::Op::kLine, 2, Kind::kDiskFull);
-  EXPECT_EQ(KindOf([&] {
-              WriteLines(drive, "A:\\JOM70501.LRG", {"a", "b", "c"});
-            }),
-            Kind::kDiskFull);
-  EXPECT_EQ(drive.files["JOM70501.LRG"], "good\r\n");
-  WriteLines(drive, "A:\\jom70501.lrg", {"a", "b"});
-  EXPECT_EQ(drive.files["JOM70501.LRG"], "a\r\nb\r\n");
-
-  drive.failAt(FakeDrive::Op::kCreate, 1, Kind::kNoDisk, true);
-  EXPECT_EQ(KindOf([&] { drive.create("A:\\X"); }), Kind::kNoDisk);
-  EXPECT_EQ(KindOf([&] { drive.create("A:\\X"); }), Kind::kNoDisk);
-  drive.stopFailing();
-  EXPECT_EQ(KindOf([&] { drive.list("A:\\X"); }), Kind::kNotFound);
-  EXPECT_EQ(drive.list("A:\\JOM70501.LRG").entries, (std::vector<std::string>{"JOM70501.LRG"}));
-  EXPECT_EQ(drive.failures(), 3);
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ void PdfPrinterSink::endDocument() {
   if (!isOpen_) return;
   // A document without a line makes no page.
   if (!open_.lines.empty()) {
-    writeTemporary(&open_);
+    writeTemporary(open_);
     done_.push_back(std::move(open_));
   }
   open_ = {};
@@ -234,11 +234,11 @@ int PdfPrinterSink::pages() const {
   return n;
 }
 
-void PdfPrinterSink::writeTemporary(const Document* extra) {
+void PdfPrinterSink::writeTemporary(const Document& extra) {
   namespace fs = std::filesystem;
   std::vector<PdfDocument> documents;
   for (const Document& d : done_) documents.push_back({&d.title, &d.lines});
-  if (extra != nullptr) documents.push_back({&extra->title, &extra->lines});
+  documents.push_back({&extra.title, &extra.lines});
 
   // A folder in the way would only be found by the rename at the end, too late for the trap.
   struct stat st {};
@@ -248,7 +248,11 @@ void PdfPrinterSink::writeTemporary(const Document* extra) {
   }
   const fs::path target(path_);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  // Appended rather than `"." + name + ...`, which g++ 12 warns of (-Wrestrict).
+  std::string name = ".";
+  name += target.filename().string();
+  name += ".XXXXXX";
+  std::string temporary = (folder / name).string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) Fail(path_, errno);
   int error = WritePdf(fd, documents, paper_);

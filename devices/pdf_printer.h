@@ -65,7 +65,6 @@ class PdfPrinterSink : public DevicePrinterSink {
 
   // The pages completed so far.
   int pages() const;
-  const std::string& path() const { return path_; }
 
  private:
   struct Document {
@@ -73,7 +72,7 @@ class PdfPrinterSink : public DevicePrinterSink {
     std::vector<std::string> lines;  // code page 437
   };
   // Writes every completed document and `extra` to a new temporary file; throws PrinterFault.
-  void writeTemporary(const Document* extra);
+  void writeTemporary(const Document& extra);
   void dropTemporary();
 
   std::string path_;

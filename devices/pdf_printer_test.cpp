@@ -28,8 +28,24 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = PageLines;
 
+// The page as the user is told it is laid out, in points: 90 columns across the paper's width
+// (6.8 points on Letter's 612, 6.614 on A4's 595.276), 5 of them blank on either side; 66 lines of
+// 12 points, filling Letter's 792 from the top edge and standing 0.35 inch (24.945 points) below
+// A4's. Figures of their own, not the printer's, so that a wrong pitch or margin shows.
+struct PageFigures {
+  double column;
+  int margin;
+  double top;
+};
+constexpr int kLinesOnAPage = 66;
+constexpr double kLineHeight = 12.0;
+PageFigures FiguresOf(const Paper& paper) {
+  if (std::string(paper.name) == "A4") return {595.276 / 90, 5, 24.945};
+  return {6.8, 5, 0.0};
+}
+
 std::vector<Lines> PageTexts(const std::string& pdf, const Paper& paper) {
-  return PdfPageTexts(pdf, PdfPrinterSink::pitch(paper), PdfPrinterSink::kMarginColumns);
+  return PdfPageTexts(pdf, FiguresOf(paper).column, FiguresOf(paper).margin);
 }
 
 // What a page of these printer lines reads as.
@@ -127,9 +143,10 @@ TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
     const char* name;
     Paper paper;
     const char* pdfinfoSize;
+    double widthPt;
   };
-  for (const Row& row : {Row{"Letter", kLetter, "612 x 792 pts (letter)"},
-                         Row{"A4", kA4, "595.276 x 841.89 pts (A4)"}}) {
+  for (const Row& row : {Row{"Letter", kLetter, "612 x 792 pts (letter)", 612},
+                         Row{"A4", kA4, "595.276 x 841.89 pts (A4)", 595.276}}) {
     SCOPED_TRACE(row.name);
     const std::string path = dir_ + "/" + row.name + ".pdf";
     {
@@ -145,17 +162,16 @@ TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
                   .find("Page size:       " + std::string(row.pdfinfoSize)),
               std::string::npos);
 
-    const double pitch = PdfPrinterSink::pitch(row.paper);
-    const double top = (row.paper.heightPt - 66 * 12.0) / 2;
+    const PageFigures page = FiguresOf(row.paper);
     const std::string boxes = CommandOutput("pdftotext -bbox '" + path + "' -");
     const std::regex word(
         R"re(<page width|<word xMin="([-0-9.]+)" yMin="([-0-9.]+)" xMax="([-0-9.]+)" yMax="([-0-9.]+)">([^<]*)</word>)re");
-    int page = 0, seen = 0;
+    int pageNumber = 0, seen = 0;
     for (auto it = std::sregex_iterator(boxes.begin(), boxes.end(), word);
          it != std::sregex_iterator(); ++it) {
       const std::smatch& m = *it;
       if (m[0] == "<page width") {
-        ++page;
+        ++pageNumber;
         continue;
       }
       const double xMin = std::stod(m[1]), yMin = std::stod(m[2]), xMax = std::stod(m[3]),
@@ -168,18 +184,18 @@ TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
       }
       SCOPED_TRACE(text.substr(0, 4));
       ++seen;
-      EXPECT_EQ(page, k <= 66 ? 1 : 2);
-      const int rowOnPage = (k - 1) % 66;
-      EXPECT_NEAR(xMin, (PdfPrinterSink::kMarginColumns + column) * pitch, 0.1);
+      EXPECT_EQ(pageNumber, k <= kLinesOnAPage ? 1 : 2);
+      const int rowOnPage = (k - 1) % kLinesOnAPage;
+      EXPECT_NEAR(xMin, (page.margin + column) * page.column, 0.1);
       const double middle = (yMin + yMax) / 2;
-      EXPECT_GT(middle, top + rowOnPage * 12.0);
-      EXPECT_LT(middle, top + (rowOnPage + 1) * 12.0);
+      EXPECT_GT(middle, page.top + rowOnPage * kLineHeight);
+      EXPECT_LT(middle, page.top + (rowOnPage + 1) * kLineHeight);
       if (k == 68) {
-        EXPECT_NEAR(xMax, (PdfPrinterSink::kMarginColumns + 80) * pitch, 0.1);
+        EXPECT_NEAR(xMax, (page.margin + 80) * page.column, 0.1);
+        EXPECT_NEAR(xMax + page.margin * page.column, row.widthPt, 0.1);
       }
     }
     EXPECT_EQ(seen, 68) << boxes;
-    EXPECT_LE(top + 66 * 12.0, row.paper.heightPt);
   }
 }
 

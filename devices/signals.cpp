@@ -57,13 +57,13 @@ extern "C" void OnContinue(int) {
   Wake();
 }
 
-// SA_RESTART: a signal never makes another call of the program fail with EINTR (a write to the
-// terminal, a write on the disk); the waits see it through the pipe.
 bool Ignored(int sig) {
   struct sigaction old {};
   return sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
 }
 
+// SA_RESTART: a signal never makes another call of the program fail with EINTR (a write to the
+// terminal, a write on the disk); the waits see it through the pipe.
 void Install(int sig, void (*handler)(int)) {
   if (Ignored(sig)) return;
   struct sigaction sa {};
@@ -93,6 +93,12 @@ void InstallSignalHandlers(SignalListener* listener) {
   Install(SIGWINCH, OnResize);
   Install(SIGCONT, OnContinue);
   Install(SIGTSTP, OnSuspend);
+  IgnoreBrokenPipes();
+}
+
+void IgnoreBrokenPipes() {
+  struct sigaction old {};
+  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
 }
 
 int SignalWakeFd() {

@@ -28,8 +28,14 @@ class SignalListener {
 // Installs the handlers and the wake-up pipe; called again, it only changes the listener (none:
 // resizes and suspends are noted and dropped). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
 // program; SIGTSTP, SIGWINCH and SIGCONT go to the listener. A signal that the program was
-// started ignoring stays ignored (a shell without job control ignores SIGTSTP).
+// started ignoring stays ignored (a shell without job control ignores SIGTSTP). SIGPIPE is
+// ignored (IgnoreBrokenPipes).
 void InstallSignalHandlers(SignalListener* listener);
+
+// A pipe whose reader has gone, or a spooler that drops the connection, is a printer that failed
+// (the write fails with EPIPE), not the end of the program: SIGPIPE is ignored unless the program
+// was given a handler for it.
+void IgnoreBrokenPipes();
 
 // The end of the wake-up pipe to poll for reading; -1 before the handlers are installed.
 int SignalWakeFd();

@@ -1,7 +1,6 @@
 #include "devices/spooler_printer.h"
 
 #include <cups/cups.h>
-#include <signal.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -127,11 +126,7 @@ SpoolerPrinterSink::SpoolerPrinterSink(std::string queue, std::string program, s
     : queue_(std::move(queue)),
       program_(std::move(program)),
       server_(std::move(server)),
-      stallLimit_(stallLimit) {
-  // A spooler that drops the connection is a printer failure, not the end of the program.
-  struct sigaction old {};
-  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
-}
+      stallLimit_(stallLimit) {}
 
 void SpoolerPrinterSink::beginDocument(std::string_view title) {
   title_ = title;

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "devices/signals.h"
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
 
@@ -15,6 +16,7 @@ namespace {
 class Spooler : public ::testing::Test {
  protected:
   void SetUp() override {
+    IgnoreBrokenPipes();  // as the programs' signal set-up does: a dropped connection is a fault
     spooler_ = std::make_unique<PrivateSpooler>();
     if (!spooler_->started()) return MachineCannot("no private cupsd: " + spooler_->whyNot());
     ASSERT_TRUE(spooler_->addQueue("Office"));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
 namespace holventa {
 namespace {
 
@@ -52,22 +56,38 @@ TEST(TerminalLook, EachTerminalShowsTheScreensColoursAsWellAsItCan) {
   }
 }
 
-// With 256 colours every text colour is the nearest entry of xterm's cube or grey ramp to the PC's
-// own value, never one of the 16 entries that a theme redefines.
+// The colour xterm shows for entry 16-255 of its 256-colour palette: a 6x6x6 cube, then 24 greys.
+std::uint32_t XtermRgb(int entry) {
+  if (entry >= 232) return 0x010101u * static_cast<std::uint32_t>(8 + 10 * (entry - 232));
+  const std::uint32_t level[6] = {0, 0x5F, 0x87, 0xAF, 0xD7, 0xFF};
+  const int i = entry - 16;
+  return level[i / 36] << 16 | level[i / 6 % 6] << 8 | level[i % 6];
+}
+
+// With 256 colours every text colour, and every background, is the nearest entry of xterm's cube
+// or grey ramp to the PC's own value (within 13 in each component), never one of the 16 entries
+// that a theme redefines.
 TEST(TerminalLook, TheSixteenColoursInTheCubeAreTheNearestToThePcs) {
   const int expected[16] = {16,  19, 34, 37, 124, 127, 130, 248,
                             240, 63, 83, 87, 203, 207, 227, 231};
-  const std::uint32_t xterm[16] = {0x000000, 0x0000AF, 0x00AF00, 0x00AFAF, 0xAF0000, 0xAF00AF,
-                                   0xAF5F00, 0xA8A8A8, 0x585858, 0x5F5FFF, 0x5FFF5F, 0x5FFFFF,
-                                   0xFF5F5F, 0xFF5FFF, 0xFFFF5F, 0xFFFFFF};
+  // The text-mode palette: black, blue, green, cyan, red, magenta, brown, light grey, dark grey
+  // and the bright seven.
+  const std::uint32_t pc[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
+                                0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
+                                0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
   for (int colour = 0; colour < 16; ++colour) {
     SCOPED_TRACE(colour);
-    EXPECT_EQ(LookOf(colour, 0, k256).fg, expected[colour]);
-    // Each entry is within 13 of the PC's value in every component.
-    for (int shift : {16, 8, 0}) {
-      const int pc = static_cast<int>(kTextModeRgb[colour] >> shift & 0xFF);
-      const int cube = static_cast<int>(xterm[colour] >> shift & 0xFF);
-      EXPECT_LE(std::abs(pc - cube), 13);
+    std::vector<int> shown = {LookOf(colour, 0, k256).fg, LookOf(colour + 16, 0, k256).fg};
+    if (colour < 8) shown.push_back(LookOf(7, colour, k256).bg);
+    for (const int entry : shown) {
+      EXPECT_EQ(entry, expected[colour]);
+      ASSERT_GE(entry, 16);
+      ASSERT_LE(entry, 255);
+      for (int shift : {16, 8, 0}) {
+        const int want = static_cast<int>(pc[colour] >> shift & 0xFF);
+        const int got = static_cast<int>(XtermRgb(entry) >> shift & 0xFF);
+        EXPECT_LE(std::abs(want - got), 13) << "entry " << entry;
+      }
     }
   }
 }

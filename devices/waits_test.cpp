@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "devices/signals.h"
 #include "devices/spooler_printer.h"
 #include "devices/system_clock.h"
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
@@ -99,13 +99,24 @@ constexpr Row kRows[] = {
 
 class Waits : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holventa-waits-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
+
+// A printer whose reader goes away is a printer failure under the programs' signal set-up, not
+// the end of the program (SIGPIPE).
+TEST_F(Waits, APipeWhoseReaderWentAwayIsAPrinterFault) {
+  const std::string spool = dir_ + "/spool";
+  ASSERT_EQ(mkfifo(spool.c_str(), 0600), 0);
+  const Outcome outcome = WaitWithSignal(SIGWINCH, [&] {
+    const int reader = open(spool.c_str(), O_RDONLY | O_NONBLOCK);
+    FilePrinterSink sink(spool, 600ms);
+    sink.writeLine("read");
+    close(reader);
+    sink.writeLine("nobody reads this");
+  });
+  EXPECT_EQ(outcome.exitStatus, 0) << "no PrinterFault";
+}
 
 // A printer that takes nothing: a pipe whose reader reads nothing, with one page of room.
 TEST_F(Waits, APrinterStallWaitsItsFullTimeUnlessTheProgramIsEnded) {

@@ -1,6 +1,8 @@
 // The console operations on the 80x25 screen model with its window, typed answers included:
-// the cursor never leaves the 80x25 screen, every row stays 80 cells, a clear blanks the window
-// alone, and a new line inside the window scrolls the window alone. Each operation and its
+// the cursor never leaves the 80x25 screen, a clear blanks the window alone, a new line inside
+// the window scrolls the window alone, and the change marks hold every change: with the marks
+// cleared before an operation, each cell that it changed lies inside its row's marked span (so a
+// cell outside the span is as it was), which is what the terminal redraws. Each operation and its
 // arguments come from the input; a locate or a window is always one the model allows (another is a
 // slip in the calling screen, which the model asserts), and an answer is read only inside a
 // window that can hold it. Keys for the answers come from the input too; when it runs out, the
@@ -75,10 +77,22 @@ void CheckFrameKept(const Screen& before, const Screen& after) {
   }
 }
 
+// Every cell that differs from `before` lies in its row's marked span.
+void CheckMarks(const Screen& before, const Screen& after) {
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    const Screen::Span span = after.changed(r);
+    for (int col = 1; col <= Screen::kCols; ++col) {
+      if (after.cell(r, col) == before.cell(r, col)) continue;
+      FUZZ_CHECK(col >= span.first && col <= span.last);
+    }
+  }
+}
+
 // Until a window is set, a clear blanks the whole screen.
 bool windowSet = false;
 
-void Operate(Console& c, const Screen& s, Input& in) {
+void Operate(Console& c, Screen& s, Input& in) {
+  s.clearMarks();  // what the terminal does each time it shows the screen
   const Screen before = s;
   const int op = in.next() % 13;
   switch (op) {
@@ -168,7 +182,7 @@ void Operate(Console& c, const Screen& s, Input& in) {
       break;
   }
   CheckWithin(s);
-  for (int r = 1; r <= Screen::kRows; ++r) FUZZ_CHECK(s.rowText(r).size() == Screen::kCols);
+  CheckMarks(before, s);
 }
 
 }  // namespace

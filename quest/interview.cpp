@@ -4,6 +4,7 @@
 #include "quest/evaluation/summary_report.h"
 #include "quest/order/data_file.h"
 #include "quest/order/disk_label.h"
+#include "quest/order/order_common.h"
 #include "quest/order/order_letter.h"
 #include "quest/order/other_country.h"
 #include "quest/questions/activities.h"

@@ -14,12 +14,12 @@
 int main(int argc, char** argv) {
   using namespace holventa;
   const ProgramInfo program{
-      "holquest",
-      settings::kVersion,
-      "Conducts the HOLVENTA home-environment health questionnaire on this terminal.",
-      true,
-      settings::kPrinterPath,
-      settings::kDriveAPath};
+      .name = "holquest",
+      .version = settings::kVersion,
+      .summary = "Conducts the HOLVENTA home-environment health questionnaire on this terminal.",
+      .devices = true,
+      .printerDefault = settings::kPrinterPath,
+      .driveADefault = settings::kDriveAPath};
   const CommandLine cmd = ParseCommandLine(program, argc, argv);
   if (!cmd.run) {
     std::fputs(cmd.out.c_str(), stdout);

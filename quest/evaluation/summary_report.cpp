@@ -173,10 +173,4 @@ void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {
   ClearAndBlankLine(c);
 }
 
-void PrinterErrorPause(Console& c, AnswerSheet& sheet) {
-  c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
-  c.line(Indented(2, "press ENTER key to continue..."));
-  sheet.pauseReply = c.ask("");
-}
-
 }  // namespace holventa

@@ -1,4 +1,5 @@
-// What the order steps share: the laboratory's address and the pause.
+// What the order steps and the printed documents share: the laboratory's address, the pause and
+// the printer's error message.
 #pragma once
 
 #include <array>
@@ -30,6 +31,15 @@ inline const std::array<std::string, 6>& LabAddressLines() {
 // A pause: the text, "? ", any line (a comma gives "Redo from start"), kept in `pauseReply`.
 inline void Pause(Console& c, AnswerSheet& s, std::string_view text = {}) {
   s.pauseReply = c.ask(text);
+}
+
+// The printer's error message under the screen as it stands, and its pause: what the printer
+// trap shows for the summary report, the order letter and the disk label, and what the order for
+// another country shows under its letter.
+inline void PrinterErrorPause(Console& c, AnswerSheet& s) {
+  c.line("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START");
+  c.line(Indented(2, "press ENTER key to continue..."));
+  s.pauseReply = c.ask("");
 }
 
 }  // namespace holventa

@@ -1,6 +1,5 @@
 #include "quest/order/other_country.h"
 
-#include "quest/evaluation/summary_report.h"
 #include "quest/order/order_common.h"
 #include "quest/questions/question.h"
 

@@ -5,25 +5,21 @@
 #include <stdlib.h>
 
 #include <cctype>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/screen_colours.h"
+#include "testing/test_files.h"
 
 namespace holventa::e2e {
 namespace {
 
 class TerminalColours : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-colours-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
 };
 
 // The select graphic rendition sequences in `output` that set a colour (30-49, 90-107: palette,

@@ -218,18 +218,19 @@ int HolquestOrder::killWhileWriting(const fs::path& work, int runs, unsigned see
   return leftATemporaryFile;
 }
 
-// A few dozen kills, in four folders at once (a run waits through the order's notice). Each lane
-// is a process of its own, forked before any other is started, since a process with threads
-// cannot safely fork a program's session.
+// Two dozen runs ended while the file is written, two in each of twelve folders at once (a run
+// waits through the order's notice, so more lanes, not more runs in a lane, keep the test short).
+// Each lane is a process of its own, forked before any other is started, since a process with
+// threads cannot safely fork a program's session.
 TEST_F(HolquestOrder, AKillWhileTheFileIsWrittenLeavesTheOldFileOrTheWholeNewOne) {
   const unsigned seed = std::random_device{}();
   std::vector<pid_t> lanes;
-  for (unsigned lane = 0; lane < 4; ++lane) {
+  for (unsigned lane = 0; lane < 12; ++lane) {
     const std::string work = dir_ + "/" + std::to_string(lane);
     fs::create_directory(work);
     const pid_t pid = fork();
     if (pid == 0) {
-      const int left = killWhileWriting(work, 6, seed + lane);
+      const int left = killWhileWriting(work, 2, seed + lane);
       _exit(::testing::Test::HasFailure() ? 255 : std::min(left, 100));
     }
     lanes.push_back(pid);

@@ -11,13 +11,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
+#include "testing/test_files.h"
 
 namespace holventa::e2e {
 namespace {
@@ -45,14 +45,9 @@ bool WaitsOn(pid_t pid, const std::string& path) {
 
 class HolquestSignals : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/holquest-signals-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-  }
   void TearDown() override {
     if (reader_ >= 0) close(reader_);
     if (writer_ >= 0) close(writer_);
-    std::filesystem::remove_all(dir_);
   }
 
   // The printer: a pipe of one page, already full with the test's own bytes, so that the
@@ -91,7 +86,8 @@ class HolquestSignals : public ::testing::Test {
     ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
   }
 
-  std::string dir_;
+  TempFolder folder_;
+  std::string dir_ = folder_.path.string();
   int reader_ = -1, writer_ = -1;
   size_t skipped_ = 0;
   std::string paper_;
