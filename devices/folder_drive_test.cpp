@@ -213,10 +213,10 @@ TEST(FolderDrive, TellsEachFileItPutInPlaceOnceByItsPathOnThisMachine) {
                                                             (a.path / "OTHER.LRG").string()}));
 }
 
-TEST(CreateFolderIfMissing, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
+TEST(PrepareDefaultFolder, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
   TempFolder parent;
   const fs::path made = parent.path / "A";
-  CreateFolderIfMissing(made.string());
+  EXPECT_EQ(PrepareDefaultFolder(made.string()), "");
   struct stat st {};
   ASSERT_EQ(::stat(made.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -226,12 +226,12 @@ TEST(CreateFolderIfMissing, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
   fs::create_directory(there);
   fs::permissions(there, fs::perms(0755));
   WriteFile(there / "KEPT.LRG", "kept");
-  CreateFolderIfMissing(there.string());
+  EXPECT_EQ(PrepareDefaultFolder(there.string()), "");
   EXPECT_EQ(fs::status(there).permissions(), fs::perms(0755));
   EXPECT_EQ(ReadFile(there / "KEPT.LRG"), "kept");
 
   // One level only: a folder whose parent is missing stays missing (no disk).
-  CreateFolderIfMissing((parent.path / "no" / "A").string());
+  EXPECT_EQ(PrepareDefaultFolder((parent.path / "no" / "A").string()), "");
   EXPECT_FALSE(fs::exists(parent.path / "no"));
 }
 

@@ -1,5 +1,8 @@
 #include "devices/terminal.h"
 
+// Before curses, whose macros (tab, lines) would change the names of its declarations.
+#include "devices/command_line.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -50,12 +53,12 @@ std::string Cap(const char* cap, int p1, int p2 = 0) {
 std::string WhyNotShown() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') return "no terminal type is set (TERM)";
-  const std::string cannot =
-      std::string("this terminal (") + type + ") cannot show the questionnaire's screen";
+  const std::string shown = Printable(type);  // TERM may hold any bytes
+  const std::string cannot = "this terminal (" + shown + ") cannot show the questionnaire's screen";
   int err = 0;
   if (setupterm(type, STDOUT_FILENO, &err) != OK) {
     // 1: the entry is there, for a printing terminal
-    return err == 1 ? cannot : std::string("this terminal type (") + type + ") is not known";
+    return err == 1 ? cannot : "this terminal type (" + shown + ") is not known";
   }
   const bool shows = HasString("cup") && (HasString("clear") || HasString("ed"));
   del_curterm(cur_term);
