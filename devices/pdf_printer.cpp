@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,9 @@ class LineWriter {
     pango_font_description_set_absolute_size(font.get(), 100.0 * PANGO_SCALE);
     pango_layout_set_font_description(layout_.get(), font.get());
     pango_layout_set_text(layout_.get(), "MMMMMMMMMM", -1);
+    // No font that holds a letter (fontconfig finds no fonts, or its set-up is broken): the
+    // pages would hold no text.
+    usable_ = pango_layout_get_unknown_glyphs_count(layout_.get()) == 0;
     PangoRectangle logical;
     pango_layout_get_extents(layout_.get(), nullptr, &logical);
     const double advanceAt100 = logical.width / 10.0 / PANGO_SCALE;
@@ -93,6 +97,8 @@ class LineWriter {
                 pango_layout_get_baseline(layout_.get()) / double(PANGO_SCALE);
     pitch_ = static_cast<int>(pitch * PANGO_SCALE + 0.5);
   }
+
+  bool usable() const { return usable_; }
 
   // Draws `line` (code page 437) in the line that starts `top` points down the page.
   void draw(cairo_t* cr, double left, double top, std::string_view line) {
@@ -117,14 +123,20 @@ class LineWriter {
   Layout layout_;
   double baseline_ = 0;
   int pitch_ = 0;
+  bool usable_ = false;
 };
+
+// WritePdf's answer when no font can draw the text.
+constexpr int kNoFont = -1;
+constexpr const char* kNoFontWhy =
+    "no font to print with (fontconfig finds none for DejaVu Sans Mono or monospace)";
 
 struct PdfDocument {
   const std::string* title;
   const std::vector<std::string>* lines;
 };
 
-// Writes the pages of `documents` as a PDF to `fd`: 0, or the errno of what failed.
+// Writes the pages of `documents` as a PDF to `fd`: 0, kNoFont, or the errno of what failed.
 int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& paper) {
   Output out{fd};
   Surface surface(
@@ -140,6 +152,7 @@ int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& pap
     const double top =
         (paper.heightPt - PdfPrinterSink::kLinesPerPage * PdfPrinterSink::kLinePitchPt) / 2;
     LineWriter writer(cr.get(), pitch);
+    if (!writer.usable()) return kNoFont;
     int page = 0;
     for (const PdfDocument& d : documents) {
       const std::vector<std::string>& lines = *d.lines;
@@ -169,7 +182,8 @@ int PagesOf(const std::vector<std::string>& lines) {
 }
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw PrinterFault("PDF file " + path + " cannot be written: " + std::strerror(error));
+  throw PrinterFault("PDF file " + path + " cannot be written: " +
+                     (error == kNoFont ? kNoFontWhy : std::strerror(error)));
 }
 
 // What stands at the file's name and may not be replaced by the pages (a folder, a device, a
@@ -328,6 +342,12 @@ void PdfPrinterSink::writeTemporary(const Document* extra) {
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
+    // Told once, on standard error (held while the screen is up, shown below the last lines):
+    // the printer message alone cannot say why no ENTER helps.
+    if (error == kNoFont && !toldNoFont_) {
+      toldNoFont_ = true;
+      std::fprintf(stderr, "holquest: the PDF printer cannot print: %s\n", kNoFontWhy);
+    }
     Fail(path_, error);
   }
   dropTemporary();

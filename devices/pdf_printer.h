@@ -86,6 +86,7 @@ class PdfPrinterSink : public DevicePrinterSink {
   bool isOpen_ = false;
   std::string temporary_;  // the file holding the pages of done_, or empty
   bool finished_ = false;
+  bool toldNoFont_ = false;
   std::string wentTo_;
 };
 
