@@ -382,10 +382,13 @@ void Terminal::restore(Screen& last) {
     out = state_->rows(last, 1, lastRow, width);
   } else if (COLS >= Screen::kCols / 2 && LINES >= 2) {
     // Smaller than the screen: the rows that fit, down to the last one written, each cut at the
-    // terminal's width, with a clean line below them for the shell.
+    // terminal's width, with a clean line below them for the shell. Where the question's row
+    // (the cursor's) would not be among them, they end with it instead: the rows below it (the
+    // screen's foot) are the ones left out.
     const int count = std::min(lastRow, LINES - 1);
+    const int end = last.cursorRow() < lastRow - count + 1 ? last.cursorRow() : lastRow;
     if (!state_->alternateScreen) out = Cap("clear");
-    out += state_->rows(last, lastRow - count + 1, lastRow, width);
+    out += state_->rows(last, std::max(end - count + 1, 1), end, width);
   } else if (!state_->alternateScreen) {
     // Nothing sensible fits: the enlarge notice stays on the first row, the shell comes below.
     out = Cap("cup", 0, 0) + "\r\n";
