@@ -332,11 +332,14 @@ Key Terminal::nextKey(Screen& screen) {
       continue;
     }
     AttendSignals();
+    if (TakeTypedQuitKey()) state_->queued.push_back(Key{Key::kRefused, 0});
   }
 }
 
+// A stop that the system would drop (an orphaned process group, no shell to continue it) is not
+// tried: the terminal is not given back for nothing, and the program goes on with its screen.
 void Terminal::suspend() {
-  if (state_->restored) return;
+  if (state_->restored || StopWouldBeDropped()) return;
   endwin();  // the shell's mode and screen
   StopUntilContinued();
   clearok(curscr, TRUE);  // the terminal shows what the shell left: all of it is drawn anew
