@@ -105,11 +105,18 @@ TEST(KeyDecoder, LongSequencesAndStringsAreOneRefusedKey) {
       {"APC, PM and SOS strings",
        "\x1b_apc\x1b\\\x1b^pm\x1b\\\x1bXsos\x1b\\",
        {K(Key::kRefused), K(Key::kRefused), K(Key::kRefused)}},
-      {"BEL does not end a DCS", "\x1bPa\x07" "b\x1b\\", {K(Key::kRefused)}},
+      {"BEL does not end a DCS",
+       "\x1bPa\x07"
+       "b\x1b\\",
+       {K(Key::kRefused)}},
       {"a string cut by a key's sequence", "\x1b]11;rgb\x1b[D", {K(Key::kRefused), K(Key::kLeft)}},
       {"Ctrl+C inside a string still breaks", "\x1b]11;\x03", {K(Key::kRefused), K(Key::kBreak)}},
       {"8-bit CSI on a Latin-1 terminal", "\x9b?1;2c", {K(Key::kRefused)}, false},
-      {"8-bit OSC ended by 8-bit ST", "\x9d" "11;rgb:0/0/0\x9c", {K(Key::kRefused)}, false},
+      {"8-bit OSC ended by 8-bit ST",
+       "\x9d"
+       "11;rgb:0/0/0\x9c",
+       {K(Key::kRefused)},
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

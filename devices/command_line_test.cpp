@@ -192,7 +192,11 @@ TEST(Printable, ControlsAndBytesThatAreNoCharacterAreShownAsHex) {
       {"an escape sequence", "\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
       {"a line end and DEL", "a\nb\x7f", "a\\x0Ab\\x7F"},
       {"UTF-8 letters stay", "caf\xc3\xa9", "caf\xc3\xa9"},
-      {"an 8-bit control in UTF-8 (CSI)", "\xc2\x9b" "31m", "\\xC2\\x9B" "31m"},
+      {"an 8-bit control in UTF-8 (CSI)",
+       "\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B"
+       "31m"},
       {"a Latin-1 byte", "caf\xe9", "caf\\xE9"},
       {"an overlong slash", "\xc0\xaf", "\\xC0\\xAF"},
       {"cut short at the end", "\xe2\x82", "\\xE2\\x82"},

@@ -75,7 +75,8 @@ std::string WhyNotLoadable(int fd) {
   const std::string cut = "it is cut short (" + std::to_string(size) + " bytes)";
   ElfW(Ehdr) header{};
   unsigned char magic[SELFMAG] = {};
-  if (size < SELFMAG || !ReadAt(fd, magic, SELFMAG, 0) || std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
+  if (size < SELFMAG || !ReadAt(fd, magic, SELFMAG, 0) ||
+      std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
     return "invalid ELF header";
   }
   if (!ReadAt(fd, &header, sizeof header, 0)) return cut;
@@ -127,7 +128,8 @@ OpenModulePrinter Load(const PrinterModule& module) {
     Fail(module, file, why);
   }
   const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-  struct stat opened {}, named {};
+  struct stat opened {
+  }, named{};
   const bool viaProc = ::fstat(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &named) == 0 &&
                        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
   void* handle = dlopen(viaProc ? byDescriptor.c_str() : file.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -199,9 +199,11 @@ std::string NotAFileForPages(const std::string& path) {
 
 // A new file for the pages in `folder`, named after the target ("report-x1Y2z3.pdf"), for the
 // user alone: its descriptor and name, or -1.
-int NewPagesFile(const std::filesystem::path& folder, const std::string& target, std::string* name) {
+int NewPagesFile(const std::filesystem::path& folder, const std::string& target,
+                 std::string* name) {
   std::string stem = std::filesystem::path(target).filename().string();
-  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0) stem.resize(stem.size() - 4);
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
+    stem.resize(stem.size() - 4);
   std::string file = (folder / (stem + "-XXXXXX.pdf")).string();
   const int fd = ::mkostemps(file.data(), 4, O_CLOEXEC);
   if (fd >= 0) *name = file;
@@ -241,7 +243,8 @@ PdfPrinterSink::PdfPrinterSink(std::string path, Paper paper)
 // them.
 void PdfPrinterSink::keepElsewhere(const std::string& temporary, const std::string& why) {
   namespace fs = std::filesystem;
-  const std::string because = ", since they could not be put in " + absolutePath_ + " (" + why + ")";
+  const std::string because =
+      ", since they could not be put in " + absolutePath_ + " (" + why + ")";
   std::error_code ignored;
   struct stat st {};
   if (::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

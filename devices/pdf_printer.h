@@ -78,7 +78,7 @@ class PdfPrinterSink : public DevicePrinterSink {
   void keepElsewhere(const std::string& temporary, const std::string& why);
 
   std::string path_;
-  std::string absolutePath_;  // for the user: the path as it was when the sink was made
+  std::string absolutePath_;      // for the user: the path as it was when the sink was made
   std::string workingDirectory_;  // when the sink was made
   Paper paper_;
   std::vector<Document> done_;

@@ -271,8 +271,8 @@ TEST_F(PdfPrinter, PagesWhoseFolderWentAreWrittenAgainToAFileThatExists) {
     ASSERT_EQ(made.size(), 1u) << sink.pagesWentTo();
     EXPECT_EQ(made[0].filename().string().rfind("run-", 0), 0u) << made[0];
     EXPECT_EQ(sink.pagesWentTo(), made[0].string() + " (1 page), since they could not be put in " +
-                                      (pages / "run.pdf").string() + " (" +
-                                      std::strerror(ENOENT) + ")");
+                                      (pages / "run.pdf").string() + " (" + std::strerror(ENOENT) +
+                                      ")");
     EXPECT_EQ(ModeOf(made[0]), 0600);
     EXPECT_EQ(PageTexts(made[0], kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
   }

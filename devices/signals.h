@@ -27,8 +27,9 @@ class SignalListener {
 
 // Installs the handlers and the wake-up pipe; called again, it only changes the listener (none:
 // resizes and suspends are noted and dropped). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
-// program (the first of them tells the exit status); SIGTSTP, SIGWINCH and SIGCONT go to the listener. A signal that the program was
-// started ignoring stays ignored (a shell without job control ignores SIGTSTP).
+// program (the first of them tells the exit status); SIGTSTP, SIGWINCH and SIGCONT go to the
+// listener. A signal that the program was started ignoring stays ignored (a shell without job
+// control ignores SIGTSTP).
 void InstallSignalHandlers(SignalListener* listener);
 
 // The end of the wake-up pipe to poll for reading; -1 before the handlers are installed.

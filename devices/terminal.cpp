@@ -405,7 +405,7 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
   try {
     terminal = std::make_unique<Terminal>();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: %s\n", name, Printable(e.what()).c_str());
     return 1;
   }
   Screen screen;
@@ -420,7 +420,7 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
     status = end.exitStatus;
   } catch (const std::exception& e) {
     terminal->restore(screen);
-    std::fprintf(stderr, "%s: stopped by an error: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: stopped by an error: %s\n", name, Printable(e.what()).c_str());
     return 1;
   }
   terminal->restore(screen);

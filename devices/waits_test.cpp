@@ -177,10 +177,10 @@ TEST_F(Waits, ANoticeStandsItsFullTimeUnlessTheProgramIsEnded) {
   }
 }
 
-// Ctrl+Backslash typed while the terminal has the shell's mode (the moment around a suspend, where the
-// key sends SIGQUIT) is the key, refused, not the end of the program; SIGQUIT from another program
-// still ends it with 131, and a second ending signal does not change the first one's status. In a
-// child whose controlling terminal is a pseudo-terminal in the shell's mode.
+// Ctrl+Backslash typed while the terminal has the shell's mode (the moment around a suspend, where
+// the key sends SIGQUIT) is the key, refused, not the end of the program; SIGQUIT from another
+// program still ends it with 131, and a second ending signal does not change the first one's
+// status. In a child whose controlling terminal is a pseudo-terminal in the shell's mode.
 TEST(Signals, CtrlBackslashFromTheTerminalIsAKeyAndSigquitFromElsewhereEnds) {
   int master = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);

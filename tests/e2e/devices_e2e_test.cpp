@@ -112,22 +112,28 @@ TEST_F(HolquestDevices, WhatCanNeverWorkIsRefusedBeforeTheTerminal) {
          fs::create_directory(work + "/A");
          chmod((work + "/A").c_str(), 0777);
        },
-       {}, refusedA + "other users can write in it" + nameOne},
+       {},
+       refusedA + "other users can write in it" + nameOne},
       {"A a link to a folder",
        [](const std::string& work) {
          fs::create_directory(work + "/mine");
          fs::create_directory_symlink(work + "/mine", work + "/A");
        },
-       {}, refusedA + "it is a symbolic link" + nameOne},
+       {},
+       refusedA + "it is a symbolic link" + nameOne},
       {"the same A named with --drive-a",
        [](const std::string& work) {
          fs::create_directory(work + "/A");
          chmod((work + "/A").c_str(), 0777);
        },
-       {"--drive-a=A"}, ""},
-      {"pdf: a device", [](const std::string&) {}, {"--printer=pdf:/dev/null"},
+       {"--drive-a=A"},
+       ""},
+      {"pdf: a device",
+       [](const std::string&) {},
+       {"--printer=pdf:/dev/null"},
        "holquest: pdf:/dev/null is a character device, not a file for the pages\n"},
-      {"pdf: a FIFO", [](const std::string& work) { mkfifo((work + "/run.pdf").c_str(), 0600); },
+      {"pdf: a FIFO",
+       [](const std::string& work) { mkfifo((work + "/run.pdf").c_str(), 0600); },
        {"--printer=pdf:run.pdf"},
        "holquest: pdf:run.pdf is a named pipe, not a file for the pages\n"},
   };
@@ -139,7 +145,8 @@ TEST_F(HolquestDevices, WhatCanNeverWorkIsRefusedBeforeTheTerminal) {
                        chmod((work + "/A").c_str(), 0777);
                        ASSERT_EQ(chown((work + "/A").c_str(), 65534, 65534), 0);
                      },
-                     {}, refusedA + "it belongs to another user (uid 65534)" + nameOne});
+                     {},
+                     refusedA + "it belongs to another user (uid 65534)" + nameOne});
   }
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -195,8 +202,8 @@ Ran RunWithoutATerminal(const std::string& binary, const std::vector<std::string
 
 // --help or --version that cannot be written (a full disk): status 1 and a line saying so.
 TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenEndsWith1) {
-  for (const auto& [binary, option] : {std::pair{HOLQUEST_BINARY, "--help"},
-                                       std::pair{HOLINTRO_BINARY, "--version"}}) {
+  for (const auto& [binary, option] :
+       {std::pair{HOLQUEST_BINARY, "--help"}, std::pair{HOLINTRO_BINARY, "--version"}}) {
     SCOPED_TRACE(std::string(binary) + " " + option);
     int err[2];
     ASSERT_EQ(pipe(err), 0);

@@ -2,7 +2,6 @@
 // nothing of the others; the modules come from the program's own folder only; a module that cannot
 // be loaded stops the program with one line before the terminal is touched.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,8 +93,8 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
   struct Row {
     std::string name;
     std::string target;
-    std::string moduleFrom;  // copied as the module; empty: none, "text": a file of text
-    std::string why;         // after the module's path
+    std::string moduleFrom;    // copied as the module; empty: none, "text": a file of text
+    std::string why;           // after the module's path
     std::uintmax_t cutAt = 0;  // the PDF module cut to this many bytes
   } rows[] = {
       {"no PDF module", "pdf:run.pdf", "",
@@ -117,8 +116,8 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
   std::vector<Row> table(std::begin(rows), std::end(rows));
   // Cut short inside the ELF header, after it, inside the program's pages, at the section headers.
   const std::uintmax_t whole = fs::file_size(built / "printer_pdf.so");
-  for (const std::uintmax_t cut : {std::uintmax_t{10}, std::uintmax_t{64}, std::uintmax_t{4096},
-                                   whole / 2, whole - 1}) {
+  for (const std::uintmax_t cut :
+       {std::uintmax_t{10}, std::uintmax_t{64}, std::uintmax_t{4096}, whole / 2, whole - 1}) {
     table.push_back({"cut at " + std::to_string(cut), "pdf:run.pdf", "cut",
                      "it is cut short (" + std::to_string(cut) + " bytes)", cut});
   }

@@ -141,7 +141,8 @@ TEST_F(TerminalLayer, QuittingOnASmallTerminalKeepsTheQuestionsRow) {
   ASSERT_TRUE(s.waitFor("Please enlarge this terminal")) << s.screenText();
   s.type("\x03");
   EXPECT_EQ(s.waitForExit(), 130);
-  EXPECT_EQ(s.row(7), ("         *** Always answer in CAPITAL letters" + std::string(40, ' ')).substr(0, 40));
+  EXPECT_EQ(s.row(7),
+            ("         *** Always answer in CAPITAL letters" + std::string(40, ' ')).substr(0, 40));
   EXPECT_EQ(s.row(9), "Enter your complete name                ");
   EXPECT_EQ(s.row(10), std::string(40, ' '));
   EXPECT_EQ(s.cursorRow(), 10);
