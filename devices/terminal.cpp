@@ -53,7 +53,8 @@ std::string Cap(const char* cap, int p1, int p2 = 0) {
 std::string WhyNotShown() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') return "no terminal type is set (TERM)";
-  const std::string shown = Printable(type);  // TERM may hold any bytes
+  // TERM may hold any bytes: RunOnTerminal makes the line printable.
+  const std::string shown = type;
   const std::string cannot = "this terminal (" + shown + ") cannot show the questionnaire's screen";
   int err = 0;
   if (setupterm(type, STDOUT_FILENO, &err) != OK) {
