@@ -77,5 +77,70 @@ TEST(KeyDecoder, TerminalBytesBecomeKeys) {
   }
 }
 
+// What terminals send of their own (replies to queries, reports) is framed whole, whatever its
+// length: one refused key, and the key typed after it arrives whole.
+TEST(KeyDecoder, LongSequencesAndStringsAreOneRefusedKey) {
+  std::string forty = "\x1b[";
+  for (int i = 1; i <= 40; ++i) forty += std::to_string(i) + (i < 40 ? ";" : "");
+  forty += "m";
+  const std::string osc = "\x1b]11;rgb:0000/0000/aaaa";
+  const std::string after = "x\xc3\xa9";  // x, then e acute in UTF-8
+  struct Row {
+    const char* name;
+    std::string bytes;
+    std::vector<Key> keys;  // before the typed keys of `after`
+    bool utf8 = true;
+  } rows[] = {
+      {"xterm's DA1 reply", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", {K(Key::kRefused)}},
+      {"a DA2 reply", "\x1b[>41;354;0c", {K(Key::kRefused)}},
+      {"a cursor position report", "\x1b[24;80R", {K(Key::kRefused)}},
+      {"eight parameters before a tilde", "\x1b[1;2;3;4;5;6;7;8~", {K(Key::kRefused)}},
+      {"forty parameters", forty, {K(Key::kRefused)}},
+      {"intermediate bytes: a DECRQM reply", "\x1b[?1;2$y", {K(Key::kRefused)}},
+      {"an OSC colour reply ended by BEL", osc + "\x07", {K(Key::kRefused)}},
+      {"an OSC colour reply ended by ST", osc + "\x1b\\", {K(Key::kRefused)}},
+      {"an OSC title in UTF-8", "\x1b]l\xc3\xa9t\xc3\xa9\x1b\\", {K(Key::kRefused)}},
+      {"a DCS reply", "\x1bP1$r0;1m\x1b\\", {K(Key::kRefused)}},
+      {"a long DCS reply", "\x1bP>|" + std::string(300, 'X') + "\x1b\\", {K(Key::kRefused)}},
+      {"APC, PM and SOS strings",
+       "\x1b_apc\x1b\\\x1b^pm\x1b\\\x1bXsos\x1b\\",
+       {K(Key::kRefused), K(Key::kRefused), K(Key::kRefused)}},
+      {"BEL does not end a DCS",
+       "\x1bPa\x07"
+       "b\x1b\\",
+       {K(Key::kRefused)}},
+      {"a string cut by a key's sequence", "\x1b]11;rgb\x1b[D", {K(Key::kRefused), K(Key::kLeft)}},
+      {"Ctrl+C inside a string still breaks", "\x1b]11;\x03", {K(Key::kRefused), K(Key::kBreak)}},
+      {"8-bit CSI on a Latin-1 terminal", "\x9b?1;2c", {K(Key::kRefused)}, false},
+      {"8-bit OSC ended by 8-bit ST",
+       "\x9d"
+       "11;rgb:0/0/0\x9c",
+       {K(Key::kRefused)},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<Key> keys = row.keys;
+    keys.push_back(Ch('x'));
+    keys.push_back(Ch(0x82));
+    const std::string typed = row.utf8 ? after : "x\xe9";
+    EXPECT_EQ(Decode(row.bytes + typed, row.utf8), keys);
+  }
+}
+
+// A string or sequence that stops coming (Alt+] with nothing after it) ends after the pause as
+// one refused key.
+TEST(KeyDecoder, AnUnendedStringEndsAtThePause) {
+  for (const std::string bytes : {"\x1b]", "\x1b]11;rgb", "\x1bP", "\x1b[?1;2"}) {
+    SCOPED_TRACE(bytes);
+    KeyDecoder d;
+    for (char b : bytes) EXPECT_TRUE(d.feed(static_cast<std::uint8_t>(b)).empty());
+    EXPECT_TRUE(d.waiting());
+    EXPECT_EQ(d.expire(), std::vector<Key>{K(Key::kRefused)});
+    EXPECT_FALSE(d.waiting());
+    EXPECT_EQ(d.feed('y'), std::vector<Key>{Ch('y')});
+  }
+}
+
 }  // namespace
 }  // namespace holventa

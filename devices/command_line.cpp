@@ -2,7 +2,12 @@
 
 #include <getopt.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
+
+#include "console/cp437.h"
 
 namespace holventa {
 namespace {
@@ -36,6 +41,60 @@ bool IsRelative(std::string_view path) {
 }
 
 }  // namespace
+
+std::string Printable(std::string_view bytes, bool keepLineEnds) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  const auto escape = [&out](unsigned char b) {
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    if (keepLineEnds && b == '\n') {
+      out += '\n';
+      ++i;
+      continue;
+    }
+    const size_t length = b >= 0x80 ? Utf8Length(b) : 0;
+    bool whole = length >= 2 && i + length <= bytes.size();
+    char32_t cp = whole ? b & (0x7F >> length) : 0;
+    for (size_t k = 1; whole && k < length; ++k) {
+      const auto c = static_cast<unsigned char>(bytes[i + k]);
+      whole = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (whole && IsUtf8Scalar(cp, length) && cp >= 0xA0) {
+      out.append(bytes.substr(i, length));
+      i += length;
+      continue;
+    }
+    escape(b);
+    ++i;
+  }
+  return out;
+}
+
+int AnswerCommandLine(const ProgramInfo& program, const CommandLine& cmd) {
+  std::fputs(cmd.err.c_str(), stderr);
+  if (!cmd.out.empty()) {
+    errno = 0;
+    const bool written = std::fputs(cmd.out.c_str(), stdout) >= 0 && std::fflush(stdout) == 0;
+    if (!written || std::ferror(stdout)) {
+      const int error = errno != 0 ? errno : EIO;
+      std::fprintf(stderr, "%s: cannot write to standard output: %s\n",
+                   std::string(program.name).c_str(), std::strerror(error));
+      return 1;
+    }
+  }
+  return cmd.exitStatus;
+}
 
 std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
@@ -75,7 +134,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   const auto wrong = [&](const std::string& what) {
     cmd.run = false;
     cmd.exitStatus = 2;
-    cmd.err = name + ": " + what + "\nTry '" + name + " --help'.\n";
+    cmd.err = name + ": " + Printable(what) + "\nTry '" + name + " --help'.\n";
     return cmd;
   };
   std::string printer(program.printerDefault);

@@ -37,4 +37,15 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
 // The --help text of `program`.
 std::string HelpText(const ProgramInfo& program);
 
+// Prints what a command line that is no run answers (`out` on standard output, `err` on standard
+// error) and returns the exit status: 1, with a line saying so, when the answer could not be
+// written whole (a full disk, a closed pipe).
+int AnswerCommandLine(const ProgramInfo& program, const CommandLine& cmd);
+
+// Bytes from outside (a TERM value, an option, a path) as a message may show them: every control
+// byte, DEL, and every byte that is not part of a well-formed UTF-8 character (or is one of the
+// 8-bit controls) as \xHH, so that nothing in an error line acts on the terminal. With
+// `keepLineEnds`, line ends stay as they are.
+std::string Printable(std::string_view bytes, bool keepLineEnds = false);
+
 }  // namespace holventa

@@ -1,8 +1,16 @@
 #include "devices/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
 #include <vector>
+
+#include "testing/test_files.h"
 
 namespace holventa {
 namespace {
@@ -172,6 +180,73 @@ TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
   EXPECT_EQ(intro.find("--drive-a"), std::string::npos) << intro;
   EXPECT_NE(intro.find("\n  --version "), std::string::npos) << intro;
   EXPECT_NE(intro.find("\nSee holintro(1).\n"), std::string::npos) << intro;
+}
+
+// Error lines show bytes from outside as text: no byte of them acts on the terminal.
+TEST(Printable, ControlsAndBytesThatAreNoCharacterAreShownAsHex) {
+  struct Row {
+    const char* name;
+    std::string bytes, shown;
+  } rows[] = {
+      {"plain text", "xterm-256color", "xterm-256color"},
+      {"an escape sequence", "\x1b]0;owned\x07", "\\x1B]0;owned\\x07"},
+      {"a line end and DEL", "a\nb\x7f", "a\\x0Ab\\x7F"},
+      {"UTF-8 letters stay", "caf\xc3\xa9", "caf\xc3\xa9"},
+      {"an 8-bit control in UTF-8 (CSI)",
+       "\xc2\x9b"
+       "31m",
+       "\\xC2\\x9B"
+       "31m"},
+      {"a Latin-1 byte", "caf\xe9", "caf\\xE9"},
+      {"an overlong slash", "\xc0\xaf", "\\xC0\\xAF"},
+      {"cut short at the end", "\xe2\x82", "\\xE2\\x82"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Printable(row.bytes), row.shown);
+  }
+  EXPECT_EQ(Printable("one\ntwo\x1b\n", true), "one\ntwo\\x1B\n");
+}
+
+// What option bytes an error line repeats are printable.
+TEST(CommandLine, AnOptionsBytesInTheErrorLineArePrintable) {
+  const CommandLine cmd = Parse(kQuest, {"--\x1b[2Jprinter"});
+  EXPECT_EQ(cmd.err, "holquest: unrecognized option '--\\x1B[2Jprinter'\nTry 'holquest --help'.\n");
+}
+
+// A pdf: target whose name holds something the pages may not replace is refused at start; a
+// regular file, a link (replaced, not followed) and a new name are taken.
+TEST(PdfTargetRefusal, OnlyARegularFileOrANewOneTakesThePages) {
+  TempFolder at;
+  const std::string dir = at.path.string();
+  WriteFile(at.path / "old.pdf", "earlier pages");
+  std::filesystem::create_symlink("/dev/null", at.path / "link.pdf");
+  ASSERT_EQ(::mkfifo((dir + "/fifo.pdf").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = dir + "/socket.pdf";
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Row {
+    std::string file, why;
+  } rows[] = {
+      {dir + "/new.pdf", ""},
+      {dir + "/old.pdf", ""},
+      {dir + "/link.pdf", ""},
+      {dir + "/missing/new.pdf", ""},  // a folder that is missing is the printer trap
+      {"/dev/null", "pdf:/dev/null is a character device, not a file for the pages"},
+      {dir + "/fifo.pdf", "pdf:" + dir + "/fifo.pdf is a named pipe, not a file for the pages"},
+      {socketPath, "pdf:" + socketPath + " is a socket, not a file for the pages"},
+      {dir, "pdf:" + dir + " is a folder, not a file for the pages"},
+      {dir + "/later/", "pdf:" + dir + "/later/ names a folder, not a file"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    EXPECT_EQ(PdfTargetRefusal(ParsePrinterTarget("pdf:" + row.file)), row.why);
+  }
+  EXPECT_EQ(PdfTargetRefusal(ParsePrinterTarget("/dev/null")), "");  // a printer device
+  ::close(sock);
 }
 
 }  // namespace

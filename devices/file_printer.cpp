@@ -33,10 +33,13 @@ FilePrinterSink::~FilePrinterSink() {
 // rather than waiting for a reader, and a device answers at once; a regular file ignores the
 // flag. Writes wait in poll instead, up to the stall limit. Nothing is created under /dev: an
 // unplugged printer has no device file, and a plain file in its place would swallow the report.
+// The report is the user's health data: a new file is the user's alone (an existing one keeps its
+// mode), and a symbolic link in the file's place is not followed (it may lead to another user's
+// file). Under /dev the names that are links are the system's own (a printer's name by its id).
 void FilePrinterSink::open() {
   int flags = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-  if (path_.rfind("/dev/", 0) != 0) flags |= O_CREAT;
-  fd_ = ::open(path_.c_str(), flags, 0666);
+  if (path_.rfind("/dev/", 0) != 0) flags |= O_CREAT | O_NOFOLLOW;
+  fd_ = ::open(path_.c_str(), flags, 0600);
   if (fd_ < 0) fail("cannot be opened", errno);
 }
 

@@ -54,6 +54,33 @@ TEST_F(FilePrinter, TellsItsPathOnceALineHasGoneThere) {
   EXPECT_EQ(sink.pagesWentTo(), dir_ + "/missing/PRINTER.TXT");
 }
 
+// The report is the user's health data: a new file is the user's alone whatever the umask, one
+// that is there keeps its mode, and a link in the file's place (perhaps to another user's file)
+// is a printer that cannot be printed on, its target untouched.
+TEST_F(FilePrinter, TheFileIsTheUsersAloneAndALinkAtItsNameIsNotFollowed) {
+  const ScopedUmask usual(022);
+  const std::string made = dir_ + "/PRINTER.TXT", there = dir_ + "/THERE.TXT";
+  FilePrinterSink(made).writeLine("new");
+  EXPECT_EQ(ModeOf(made), 0600);
+  WriteFile(there, "earlier\r\n");
+  fs::permissions(there, fs::perms(0640));
+  FilePrinterSink(there).writeLine("appended");
+  EXPECT_EQ(ModeOf(there), 0640);
+  EXPECT_EQ(ReadFile(there), "earlier\r\nappended\r\n");
+
+  const std::string link = dir_ + "/LINK.TXT", target = dir_ + "/others.txt";
+  WriteFile(target, "another user's");
+  fs::create_symlink(target, link);
+  FilePrinterSink linked(link);
+  EXPECT_THROW(linked.writeLine("report"), PrinterFault);
+  EXPECT_EQ(ReadFile(target), "another user's");
+  EXPECT_TRUE(fs::is_symlink(link));
+  fs::remove(link);
+  fs::create_symlink(dir_ + "/nothing-yet.txt", link);  // a dangling link is not made either
+  EXPECT_THROW(linked.writeLine("report"), PrinterFault);
+  EXPECT_FALSE(fs::exists(dir_ + "/nothing-yet.txt"));
+}
+
 TEST_F(FilePrinter, AMissingFolderFailsUntilItIsThere) {
   const std::string path = dir_ + "/missing/PRINTER.TXT";
   FilePrinterSink sink(path);

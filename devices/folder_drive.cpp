@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "console/cp437.h"
 #include "console/disk_name.h"
@@ -152,8 +153,14 @@ class FolderFile : public DriveFile {
     }
   }
 
+  // The file is the user's alone (0600); one that stood there keeps its mode.
   void commit() override {
     EndIfSignalled();
+    struct stat old {};
+    if (::fstatat(dir_.get(), name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(old.st_mode) && ::fchmod(fd_.get(), old.st_mode & 07777) != 0) {
+      Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
+    }
     if (::fsync(fd_.get()) != 0) Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
     if (::close(fd_.release()) != 0) {
       Fail(KindOfWriteError(errno), "cannot write on drive A:", errno);
@@ -238,7 +245,7 @@ std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
     char temp[16];
     std::snprintf(temp, sizeof temp, "HV%06X.TMP",
                   (static_cast<unsigned>(::getpid()) * 31u + tempCounter++) & 0xFFFFFFu);
-    Fd fd(::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd fd(::openat(dir.get(), temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (fd.get() < 0 && errno != EEXIST) {
       Fail(KindOfWriteError(errno), "cannot create a file on drive A:", errno);
     }
@@ -280,8 +287,17 @@ DirectoryListing FolderDrive::list(std::string_view path) {
   return listing;
 }
 
-void CreateFolderIfMissing(const std::string& folder) {
-  static_cast<void>(::mkdir(folder.c_str(), 0700));
+std::string PrepareDefaultFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) return "";
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return "";
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (!S_ISDIR(st.st_mode)) return "";  // no folder: a drive with no disk
+  if (st.st_uid != ::geteuid()) {
+    return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  }
+  if ((st.st_mode & S_IWOTH) != 0) return "other users can write in it";
+  return "";
 }
 
 }  // namespace holventa

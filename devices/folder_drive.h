@@ -27,8 +27,12 @@ class FolderDrive : public Drive {
   std::vector<std::string> written_;
 };
 
-// Makes `folder` (one level, its parent must be there) readable and writable by the user alone,
-// when it is missing. A folder that cannot be made is left to the disk trap: no disk.
-void CreateFolderIfMissing(const std::string& folder);
+// The build's default drive A: (a folder of the working directory): made (one level, its parent
+// must be there) readable and writable by the user alone when it is missing. One that is there
+// must be the user's own, and others must not write in it: the data file holds the user's name,
+// address and answers. Returns why it is refused ("it belongs to another user (uid 1001)", "other
+// users can write in it", "it is a symbolic link"), or empty. A folder that cannot be made, or a
+// file in its place, is left to the disk trap: no disk.
+std::string PrepareDefaultFolder(const std::string& folder);
 
 }  // namespace holventa

@@ -136,6 +136,21 @@ TEST(FolderDrive, ASymbolicLinkOfThatNameIsReplacedNotFollowed) {
   EXPECT_EQ(ReadFile(a.path / "JOM70501.LRG"), "new\r\n");
 }
 
+// The data file holds the user's name, address and answers: the user's alone whatever the umask;
+// a file it replaces keeps its mode.
+TEST(FolderDrive, TheFileIsTheUsersAloneOrKeepsTheModeOfTheOneItReplaces) {
+  const ScopedUmask usual(022);
+  TempFolder a;
+  FolderDrive drive(a.path.string());
+  WriteLines(drive, "A:\\JOM70501.LRG", {"first"});
+  EXPECT_EQ(ModeOf(a.path / "JOM70501.LRG"), 0600);
+  WriteFile(a.path / "OTHER.LRG", "old\r\n");
+  fs::permissions(a.path / "OTHER.LRG", fs::perms(0640));
+  WriteLines(drive, "A:\\OTHER.LRG", {"new"});
+  EXPECT_EQ(ModeOf(a.path / "OTHER.LRG"), 0640);
+  EXPECT_EQ(ReadFile(a.path / "OTHER.LRG"), "new\r\n");
+}
+
 TEST(FolderDrive, AnUnfinishedFileLeavesTheGoodOneInPlace) {
   TempFolder a;
   WriteFile(a.path / "JOM70501.LRG", "good\r\n");
@@ -200,10 +215,10 @@ TEST(FolderDrive, TellsEachFileItPutInPlaceOnceByItsPathOnThisMachine) {
                                                             (a.path / "OTHER.LRG").string()}));
 }
 
-TEST(CreateFolderIfMissing, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
+TEST(PrepareDefaultFolder, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
   TempFolder parent;
   const fs::path made = parent.path / "A";
-  CreateFolderIfMissing(made.string());
+  EXPECT_EQ(PrepareDefaultFolder(made.string()), "");
   struct stat st {};
   ASSERT_EQ(::stat(made.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
@@ -213,13 +228,67 @@ TEST(CreateFolderIfMissing, MakesOneForTheUserAloneAndLeavesOneThatIsThere) {
   fs::create_directory(there);
   fs::permissions(there, fs::perms(0755));
   WriteFile(there / "KEPT.LRG", "kept");
-  CreateFolderIfMissing(there.string());
+  EXPECT_EQ(PrepareDefaultFolder(there.string()), "");
   EXPECT_EQ(fs::status(there).permissions(), fs::perms(0755));
   EXPECT_EQ(ReadFile(there / "KEPT.LRG"), "kept");
 
   // One level only: a folder whose parent is missing stays missing (no disk).
-  CreateFolderIfMissing((parent.path / "no" / "A").string());
+  EXPECT_EQ(PrepareDefaultFolder((parent.path / "no" / "A").string()), "");
   EXPECT_FALSE(fs::exists(parent.path / "no"));
+}
+
+// A default folder that stands there but that others could read the data file from, or write a
+// link or a file of theirs into: refused with the reason, left as it is. As root, another user's
+// folder is one made for uid 65534; as an ordinary user, "/" (root's) stands for it.
+TEST(PrepareDefaultFolder, RefusesAFolderOfAnotherUserOrThatOthersCanWriteOrALink) {
+  TempFolder parent;
+  const bool root = ::geteuid() == 0;
+  struct Row {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;  // in a fresh folder; returns the default
+    std::string why;
+  } rows[] = {
+      {"the user's own, others can write",
+       [](const fs::path& at) {
+         fs::create_directory(at / "A");
+         fs::permissions(at / "A", fs::perms(0777));
+         return at / "A";
+       },
+       "other users can write in it"},
+      {"the user's own, sticky and world-writable",
+       [](const fs::path& at) {
+         fs::create_directory(at / "A");
+         ::chmod((at / "A").c_str(), 01777);
+         return at / "A";
+       },
+       "other users can write in it"},
+      {"another user's, others can write",
+       [root](const fs::path& at) {
+         if (!root) return fs::path("/");
+         fs::create_directory(at / "A");
+         fs::permissions(at / "A", fs::perms(0777));
+         EXPECT_EQ(::chown((at / "A").c_str(), 65534, 65534), 0);
+         return at / "A";
+       },
+       root ? "it belongs to another user (uid 65534)" : "it belongs to another user (uid 0)"},
+      {"a link to a folder of the user's",
+       [](const fs::path& at) {
+         fs::create_directory(at / "mine");
+         fs::permissions(at / "mine", fs::perms(0700));
+         fs::create_directory_symlink(at / "mine", at / "A");
+         return at / "A";
+       },
+       "it is a symbolic link"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path at = parent.path / row.name;
+    fs::create_directory(at);
+    const fs::path folder = row.make(at);
+    const int mode = ModeOf(folder);
+    EXPECT_EQ(PrepareDefaultFolder(folder.string()), row.why);
+    EXPECT_EQ(ModeOf(folder), mode);
+  }
 }
 
 TEST(FolderDrive, FailuresAreDiskFaults) {

@@ -2,7 +2,13 @@
 // modules, loaded from the program's own modules' folder only (never from the working directory or
 // a search path that the environment can change).
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -36,14 +42,105 @@ std::string ModuleFile(const PrinterModule& module) {
   return (self.parent_path() / settings::kPrinterModuleDir / module.file).lexically_normal();
 }
 
+// Reads `size` bytes at `offset`; false when the file holds fewer.
+bool ReadAt(int fd, void* to, size_t size, off_t offset) {
+  auto* p = static_cast<char*>(to);
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, p, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+// Why the open module file `fd` must not be handed to the dynamic loader, or empty. The loader
+// maps what the headers name: a file cut short would be read past its end (SIGBUS), a FIFO or a
+// device would be waited on. So the file must be a regular one of root's or the user's, a shared
+// object of this machine, every header and every part the headers name inside it.
+std::string WhyNotLoadable(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::string("cannot be read: ") + std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "it is a folder, not a shared object";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    return "it belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root or you";
+  }
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= size && length <= size - offset;
+  };
+  const std::string cut = "it is cut short (" + std::to_string(size) + " bytes)";
+  ElfW(Ehdr) header{};
+  unsigned char magic[SELFMAG] = {};
+  if (size < SELFMAG || !ReadAt(fd, magic, SELFMAG, 0) ||
+      std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
+    return "invalid ELF header";
+  }
+  if (!ReadAt(fd, &header, sizeof header, 0)) return cut;
+  const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  const std::uint16_t one = 1;
+  const unsigned char ownOrder =
+      *reinterpret_cast<const unsigned char*>(&one) == 1 ? ELFDATA2LSB : ELFDATA2MSB;
+  if (header.e_ident[EI_CLASS] != ownClass || header.e_ident[EI_DATA] != ownOrder ||
+      header.e_type != ET_DYN) {
+    return "it is not a shared object of this machine";
+  }
+  if (header.e_phentsize != sizeof(ElfW(Phdr)) ||
+      !within(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)))) {
+    return cut;
+  }
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    ElfW(Phdr) ph{};
+    if (!ReadAt(fd, &ph, sizeof ph, static_cast<off_t>(header.e_phoff + i * sizeof ph)) ||
+        !within(ph.p_offset, ph.p_filesz)) {
+      return cut;
+    }
+  }
+  if (header.e_shnum != 0) {
+    if (header.e_shentsize != sizeof(ElfW(Shdr)) ||
+        !within(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
+      return cut;
+    }
+    for (unsigned i = 0; i < header.e_shnum; ++i) {
+      ElfW(Shdr) sh{};
+      if (!ReadAt(fd, &sh, sizeof sh, static_cast<off_t>(header.e_shoff + i * sizeof sh))) {
+        return cut;
+      }
+      if (sh.sh_type != SHT_NOBITS && !within(sh.sh_offset, sh.sh_size)) return cut;
+    }
+  }
+  return "";
+}
+
 OpenModulePrinter Load(const PrinterModule& module) {
   const std::string file = ModuleFile(module);
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // Opened without waiting (a FIFO) and without following a link, checked, and loaded through the
+  // descriptor: the loader gets the very file that was checked.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(module, file, std::string("cannot open shared object file: ") + std::strerror(errno));
+  }
+  if (const std::string why = WhyNotLoadable(fd); !why.empty()) {
+    ::close(fd);
+    Fail(module, file, why);
+  }
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  struct stat opened {
+  }, named{};
+  const bool viaProc = ::fstat(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &named) == 0 &&
+                       opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
+  void* handle = dlopen(viaProc ? byDescriptor.c_str() : file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ::close(fd);
   if (handle == nullptr) {
     // dlerror() names the file when the module itself is missing or broken, and only the library
     // when one that the module needs is missing.
     std::string why = dlerror();
-    if (why.compare(0, file.size() + 2, file + ": ") == 0) why.erase(0, file.size() + 2);
+    for (const std::string& name : {file, byDescriptor}) {
+      if (why.compare(0, name.size() + 2, name + ": ") == 0) why.erase(0, name.size() + 2);
+    }
     Fail(module, file, why);
   }
   const auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, kPrinterModuleVersion));

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -80,6 +81,9 @@ class LineWriter {
     pango_font_description_set_absolute_size(font.get(), 100.0 * PANGO_SCALE);
     pango_layout_set_font_description(layout_.get(), font.get());
     pango_layout_set_text(layout_.get(), "MMMMMMMMMM", -1);
+    // No font that holds a letter (fontconfig finds no fonts, or its set-up is broken): the
+    // pages would hold no text.
+    usable_ = pango_layout_get_unknown_glyphs_count(layout_.get()) == 0;
     PangoRectangle logical;
     pango_layout_get_extents(layout_.get(), nullptr, &logical);
     const double advanceAt100 = logical.width / 10.0 / PANGO_SCALE;
@@ -93,6 +97,8 @@ class LineWriter {
                 pango_layout_get_baseline(layout_.get()) / double(PANGO_SCALE);
     pitch_ = static_cast<int>(pitch * PANGO_SCALE + 0.5);
   }
+
+  bool usable() const { return usable_; }
 
   // Draws `line` (code page 437) in the line that starts `top` points down the page.
   void draw(cairo_t* cr, double left, double top, std::string_view line) {
@@ -117,14 +123,20 @@ class LineWriter {
   Layout layout_;
   double baseline_ = 0;
   int pitch_ = 0;
+  bool usable_ = false;
 };
+
+// WritePdf's answer when no font can draw the text.
+constexpr int kNoFont = -1;
+constexpr const char* kNoFontWhy =
+    "no font to print with (fontconfig finds none for DejaVu Sans Mono or monospace)";
 
 struct PdfDocument {
   const std::string* title;
   const std::vector<std::string>* lines;
 };
 
-// Writes the pages of `documents` as a PDF to `fd`: 0, or the errno of what failed.
+// Writes the pages of `documents` as a PDF to `fd`: 0, kNoFont, or the errno of what failed.
 int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& paper) {
   Output out{fd};
   Surface surface(
@@ -140,6 +152,7 @@ int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& pap
     const double top =
         (paper.heightPt - PdfPrinterSink::kLinesPerPage * PdfPrinterSink::kLinePitchPt) / 2;
     LineWriter writer(cr.get(), pitch);
+    if (!writer.usable()) return kNoFont;
     int page = 0;
     for (const PdfDocument& d : documents) {
       const std::vector<std::string>& lines = *d.lines;
@@ -169,7 +182,32 @@ int PagesOf(const std::vector<std::string>& lines) {
 }
 
 [[noreturn]] void Fail(const std::string& path, int error) {
-  throw PrinterFault("PDF file " + path + " cannot be written: " + std::strerror(error));
+  throw PrinterFault("PDF file " + path + " cannot be written: " +
+                     (error == kNoFont ? kNoFontWhy : std::strerror(error)));
+}
+
+// What stands at the file's name and may not be replaced by the pages (a folder, a device, a
+// FIFO, a socket), or empty: nothing, a regular file, or a symbolic link (which is replaced, never
+// followed).
+std::string NotAFileForPages(const std::string& path) {
+  struct stat st {};
+  if (path.empty() || path.back() == '/') return std::strerror(EISDIR);
+  if (::lstat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) return "";
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  return "not a regular file";
+}
+
+// A new file for the pages in `folder`, named after the target ("report-x1Y2z3.pdf"), for the
+// user alone: its descriptor and name, or -1.
+int NewPagesFile(const std::filesystem::path& folder, const std::string& target,
+                 std::string* name) {
+  std::string stem = std::filesystem::path(target).filename().string();
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".pdf") == 0)
+    stem.resize(stem.size() - 4);
+  std::string file = (folder / (stem + "-XXXXXX.pdf")).string();
+  const int fd = ::mkostemps(file.data(), 4, O_CLOEXEC);
+  if (fd >= 0) *name = file;
+  return fd;
 }
 
 }  // namespace
@@ -195,6 +233,51 @@ PdfPrinterSink::PdfPrinterSink(std::string path, Paper paper)
   std::error_code ignored;
   absolutePath_ = std::filesystem::absolute(path_, ignored).lexically_normal().string();
   if (absolutePath_.empty()) absolutePath_ = path_;
+  workingDirectory_ = std::filesystem::current_path(ignored).string();
+}
+
+// The pages could not be put in place (`why`). They stay in their temporary file when it is
+// still there; when it went with its folder (removed or renamed), they are written again from
+// memory to a new file beside the target's folder's place, in the working folder, beside it, or
+// in the home folder, the first that takes them. The line at the end names the file that holds
+// them.
+void PdfPrinterSink::keepElsewhere(const std::string& temporary, const std::string& why) {
+  namespace fs = std::filesystem;
+  const std::string because =
+      ", since they could not be put in " + absolutePath_ + " (" + why + ")";
+  std::error_code ignored;
+  struct stat st {};
+  if (::lstat(temporary.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    wentTo_ = fs::absolute(temporary, ignored).lexically_normal().string() + because;
+    return;
+  }
+  std::vector<PdfDocument> documents;
+  for (const Document& d : done_) documents.push_back({&d.title, &d.lines});
+  std::vector<fs::path> folders{fs::path(absolutePath_).parent_path()};
+  if (!workingDirectory_.empty()) {
+    folders.emplace_back(workingDirectory_);
+    folders.push_back(fs::path(workingDirectory_).parent_path());
+  }
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+    folders.emplace_back(home);
+  }
+  for (const fs::path& folder : folders) {
+    std::string file;
+    const int fd = NewPagesFile(folder, path_, &file);
+    if (fd < 0) continue;
+    int error = WritePdf(fd, documents, paper_);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+      ::unlink(file.c_str());
+      continue;
+    }
+    const int n = pages();
+    wentTo_ = fs::path(file).lexically_normal().string() + " (" + std::to_string(n) +
+              (n == 1 ? " page)" : " pages)") + because;
+    return;
+  }
+  wentTo_ = "no file: they were lost" + because;
 }
 
 PdfPrinterSink::~PdfPrinterSink() {
@@ -240,11 +323,10 @@ void PdfPrinterSink::writeTemporary(const Document& extra) {
   for (const Document& d : done_) documents.push_back({&d.title, &d.lines});
   documents.push_back({&extra.title, &extra.lines});
 
-  // A folder in the way would only be found by the rename at the end, too late for the trap.
-  struct stat st {};
-  if (path_.empty() || path_.back() == '/' ||
-      (::lstat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
-    Fail(path_, EISDIR);
+  // A folder or a device in the way would only be found by the rename at the end, too late for
+  // the trap.
+  if (const std::string why = NotAFileForPages(path_); !why.empty()) {
+    throw PrinterFault("PDF file " + path_ + " cannot be written: " + why);
   }
   const fs::path target(path_);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
@@ -256,14 +338,23 @@ void PdfPrinterSink::writeTemporary(const Document& extra) {
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) Fail(path_, errno);
   int error = WritePdf(fd, documents, paper_);
-  // The mode a newly created file gets (the temporary is made for its owner alone).
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (error == 0 && ::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  // The pages are the user's alone (the temporary is made 0600); a file they replace keeps its
+  // mode.
+  struct stat old {};
+  if (error == 0 && ::lstat(path_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+      ::fchmod(fd, old.st_mode & 07777) != 0) {
+    error = errno;
+  }
   if (error == 0 && ::fsync(fd) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
+    // Told once, on standard error (held while the screen is up, shown below the last lines):
+    // the printer message alone cannot say why no ENTER helps.
+    if (error == kNoFont && !toldNoFont_) {
+      toldNoFont_ = true;
+      std::fprintf(stderr, "holquest: the PDF printer cannot print: %s\n", kNoFontWhy);
+    }
     Fail(path_, error);
   }
   dropTemporary();
@@ -288,12 +379,10 @@ void PdfPrinterSink::finish() {
   if (temporary_.empty()) return;
   const std::string temporary = std::move(temporary_);
   temporary_.clear();
-  if (::rename(temporary.c_str(), path_.c_str()) != 0) {
-    const int error = errno;
-    std::error_code ignored;
-    wentTo_ = std::filesystem::absolute(temporary, ignored).lexically_normal().string() +
-              ", since they could not be put in " + absolutePath_ + " (" + std::strerror(error) +
-              ")";
+  std::string why = NotAFileForPages(path_);
+  if (why.empty() && ::rename(temporary.c_str(), path_.c_str()) != 0) why = std::strerror(errno);
+  if (!why.empty()) {
+    keepElsewhere(temporary, why);
     return;
   }
   // The new name on the disk too; a folder that cannot be flushed still has it.

@@ -74,15 +74,18 @@ class PdfPrinterSink : public DevicePrinterSink {
   // Writes every completed document and `extra` to a new temporary file; throws PrinterFault.
   void writeTemporary(const Document& extra);
   void dropTemporary();
+  void keepElsewhere(const std::string& temporary, const std::string& why);
 
   std::string path_;
-  std::string absolutePath_;  // for the user: the path as it was when the sink was made
+  std::string absolutePath_;      // for the user: the path as it was when the sink was made
+  std::string workingDirectory_;  // when the sink was made
   Paper paper_;
   std::vector<Document> done_;
   Document open_;
   bool isOpen_ = false;
   std::string temporary_;  // the file holding the pages of done_, or empty
   bool finished_ = false;
+  bool toldNoFont_ = false;
   std::string wentTo_;
 };
 

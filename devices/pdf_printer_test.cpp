@@ -202,6 +202,7 @@ TEST_F(PdfPrinter, LinesStandInTheirRowsAndColumnsOnLetterAndA4) {
 TEST_F(PdfPrinter, ThePagesReplaceTheFileOnlyWhenTheRunEnds) {
   const std::string path = dir_ + "/run.pdf";
   std::ofstream(path) << "the last run's pages";
+  fs::permissions(path, fs::perms(0640));
   const mode_t oldMask = umask(022);
   {
     PdfPrinterSink sink(path, kLetter);
@@ -219,9 +220,78 @@ TEST_F(PdfPrinter, ThePagesReplaceTheFileOnlyWhenTheRunEnds) {
   umask(oldMask);
   EXPECT_EQ(filesInDir(), std::vector<std::string>{"run.pdf"});
   EXPECT_EQ(PageTexts(path, kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
-  EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+  EXPECT_EQ(ModeOf(path), 0640);  // the mode of the file the pages replaced
+}
+
+// The pages are the user's health data: a new file is the user's alone whatever the umask, and a
+// link at its name is replaced, its target untouched.
+TEST_F(PdfPrinter, ANewFileIsTheUsersAloneAndALinkAtItsNameIsReplaced) {
+  const ScopedUmask usual(022);
+  const std::string path = dir_ + "/run.pdf", other = dir_ + "/others.pdf";
+  WriteFile(other, "another user's");
+  fs::create_symlink(other, dir_ + "/linked.pdf");
+  for (const std::string& target : {path, dir_ + "/linked.pdf"}) {
+    SCOPED_TRACE(target);
+    PdfPrinterSink sink(target, kLetter);
+    sink.beginDocument("summary report");
+    sink.writeLine("SUMMARY REPORT");
+    sink.endDocument();
+    sink.finish();
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_EQ(ModeOf(target), 0600);
+    EXPECT_EQ(PageTexts(target, kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
+  }
+  EXPECT_EQ(ReadFile(other), "another user's");
+}
+
+// The folder of the file removed or renamed before the end, its temporary file with it: the pages,
+// still in memory, go into a new file of the user's alone, in the first folder that takes it (the
+// working folder, the folder beside it, the home folder), and the line names that file.
+TEST_F(PdfPrinter, PagesWhoseFolderWentAreWrittenAgainToAFileThatExists) {
+  const ScopedUmask usual(022);
+  struct Row {
+    const char* name;
+    std::function<void(const fs::path& pages, const fs::path& work)> spoil;
+    bool inWork;  // in the working folder, else in the folder that holds it
+  } rows[] = {
+      {"removed", [](const fs::path& pages, const fs::path&) { fs::remove_all(pages); }, true},
+      {"renamed",
+       [](const fs::path& pages, const fs::path&) { fs::rename(pages, pages.string() + "-old"); },
+       true},
+      {"removed with the working folder",
+       [](const fs::path& pages, const fs::path& work) {
+         fs::remove_all(pages);
+         fs::remove_all(work);
+       },
+       false},
+  };
+  const fs::path before = fs::current_path();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path at = fs::path(dir_) / row.name, pages = at / "pages", work = at / "work";
+    fs::create_directories(pages);
+    fs::create_directories(work);
+    fs::current_path(work);
+    PdfPrinterSink sink((pages / "run.pdf").string(), kLetter);
+    fs::current_path(before);
+    sink.beginDocument("summary report");
+    sink.writeLine("SUMMARY REPORT");
+    sink.endDocument();
+    row.spoil(pages, work);
+    sink.finish();
+    const fs::path folder = row.inWork ? work : at;
+    std::vector<fs::path> made;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path().extension() == ".pdf") made.push_back(e.path());
+    }
+    ASSERT_EQ(made.size(), 1u) << sink.pagesWentTo();
+    EXPECT_EQ(made[0].filename().string().rfind("run-", 0), 0u) << made[0];
+    EXPECT_EQ(sink.pagesWentTo(), made[0].string() + " (1 page), since they could not be put in " +
+                                      (pages / "run.pdf").string() + " (" + std::strerror(ENOENT) +
+                                      ")");
+    EXPECT_EQ(ModeOf(made[0]), 0600);
+    EXPECT_EQ(PageTexts(made[0], kLetter), std::vector<Lines>{AsPrinted({"SUMMARY REPORT"})});
+  }
 }
 
 // A folder put in the file's place after the last document: the pages stay where they are, and

@@ -1,5 +1,7 @@
 #include "devices/printer_target.h"
 
+#include <sys/stat.h>
+
 namespace holventa {
 namespace {
 
@@ -34,6 +36,23 @@ PrinterTarget ParsePrinterTarget(std::string_view target) {
     return {PrinterTarget::Kind::kPdf, std::string(file)};
   }
   return {PrinterTarget::Kind::kPath, std::string(target)};
+}
+
+std::string PdfTargetRefusal(const PrinterTarget& target) {
+  if (target.kind != PrinterTarget::Kind::kPdf) return "";
+  struct stat st {};
+  if (::lstat(target.value.c_str(), &st) != 0) {
+    return target.value.back() == '/' ? "pdf:" + target.value + " names a folder, not a file" : "";
+  }
+  const char* what = S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? nullptr
+                     : S_ISDIR(st.st_mode)                      ? "a folder"
+                     : S_ISCHR(st.st_mode)                      ? "a character device"
+                     : S_ISBLK(st.st_mode)                      ? "a block device"
+                     : S_ISFIFO(st.st_mode)                     ? "a named pipe"
+                     : S_ISSOCK(st.st_mode)                     ? "a socket"
+                                                                : "not a regular file";
+  if (what == nullptr) return "";
+  return "pdf:" + target.value + " is " + what + ", not a file for the pages";
 }
 
 }  // namespace holventa

@@ -63,6 +63,12 @@ struct PrinterModuleError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Why a `pdf:` target can never take the pages, or empty: the PDF file replaces only a regular
+// file (or a symbolic link, which is replaced, not followed), so a folder, a device, a FIFO or a
+// socket at its name is refused at start ("pdf:/dev/null is a character device, not a file for
+// the pages"). A name that is not there yet is a new file.
+std::string PdfTargetRefusal(const PrinterTarget& target);
+
 // The sink for `target`; opens nothing yet (the first printed line does). A spooler or PDF target
 // loads its module first (throws PrinterModuleError).
 std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target);

@@ -1,5 +1,6 @@
 #include "devices/signals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,6 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "console/ends.h"
 
@@ -20,6 +24,7 @@ volatile sig_atomic_t gEndSignal = 0;
 volatile sig_atomic_t gSuspend = 0;
 volatile sig_atomic_t gResized = 0;
 volatile sig_atomic_t gContinued = 0;
+volatile sig_atomic_t gQuitKey = 0;
 // The same, as the plain int a library's cancel argument points to: it is read after a system
 // call of that library returns, so the store in the handler is seen.
 int gEndCancel = 0;
@@ -37,12 +42,25 @@ void Wake() {
 }
 
 extern "C" void OnEndSignal(int sig) {
+  if (gEndSignal) return;  // the first ending signal tells the status
   gEndSignal = sig;
   gEndCancel = 1;
   const int saved = errno;
   if (gShutFd >= 0) shutdown(gShutFd, SHUT_RDWR);
   errno = saved;
   Wake();
+}
+// SIGQUIT that the terminal sent for Ctrl+\ (the kernel's, not another program's): the key came
+// while the terminal had the shell's mode, in the moment around a suspend, where the key sends
+// SIGQUIT. In the program's own mode the key is a byte, refused like any control key: so it is
+// here too, never the end of the program.
+extern "C" void OnQuit(int sig, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_KERNEL) {
+    gQuitKey = 1;
+    Wake();
+    return;
+  }
+  OnEndSignal(sig);
 }
 extern "C" void OnSuspend(int) {
   gSuspend = 1;
@@ -73,6 +91,45 @@ void Install(int sig, void (*handler)(int)) {
   sigaction(sig, &sa, nullptr);
 }
 
+void InstallQuit() {
+  if (Ignored(SIGQUIT)) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = OnQuit;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigaction(SIGQUIT, &sa, nullptr);
+}
+
+// The fields of /proc/PID/stat after the command's name: the parent, the process group, the
+// session. False when the process is not there.
+bool ProcessIds(pid_t pid, pid_t* parent, pid_t* group, pid_t* session) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  const ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* afterName = std::strrchr(buf, ')');  // the name may hold blanks and parentheses
+  int p = 0, g = 0, s = 0;
+  if (afterName == nullptr || std::sscanf(afterName + 1, " %*c %d %d %d", &p, &g, &s) != 3) {
+    return false;
+  }
+  *parent = p;
+  *group = g;
+  *session = s;
+  return true;
+}
+
+// A member of the process group whose parent is in another group of the same session (a shell
+// with job control) can continue it: the group is not orphaned.
+bool ContinuedFromOutside(pid_t parent, pid_t group, pid_t session) {
+  pid_t pp = 0, pg = 0, ps = 0;
+  return ProcessIds(parent, &pp, &pg, &ps) && pg != group && ps == session;
+}
+
 int EndStatus(int sig) {
   return sig == SIGHUP ? 129 : sig == SIGINT ? 130 : 128 + sig;
 }
@@ -89,7 +146,7 @@ void InstallSignalHandlers(SignalListener* listener) {
   Install(SIGINT, OnEndSignal);
   Install(SIGTERM, OnEndSignal);
   Install(SIGHUP, OnEndSignal);
-  Install(SIGQUIT, OnEndSignal);
+  InstallQuit();
   Install(SIGWINCH, OnResize);
   Install(SIGCONT, OnContinue);
   Install(SIGTSTP, OnSuspend);
@@ -129,6 +186,34 @@ void AttendSignals() {
     gResized = 0;
     if (gListener) gListener->resized();
   }
+}
+
+bool TakeTypedQuitKey() {
+  if (!gQuitKey) return false;
+  gQuitKey = 0;
+  return true;
+}
+
+bool StopWouldBeDropped() {
+  const pid_t group = getpgrp(), session = getsid(0);
+  if (ContinuedFromOutside(getppid(), group, session)) return false;
+  // Another member of the group may have such a parent.
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return false;  // not known: the stop is tried
+  bool dropped = true;
+  while (const dirent* e = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    if (end == e->d_name || *end != '\0') continue;
+    pid_t parent = 0, g = 0, s = 0;
+    if (ProcessIds(static_cast<pid_t>(pid), &parent, &g, &s) && g == group &&
+        ContinuedFromOutside(parent, group, session)) {
+      dropped = false;
+      break;
+    }
+  }
+  closedir(proc);
+  return dropped;
 }
 
 void EndIfSignalled() {

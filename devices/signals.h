@@ -27,9 +27,9 @@ class SignalListener {
 
 // Installs the handlers and the wake-up pipe; called again, it only changes the listener (none:
 // resizes and suspends are noted and dropped). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
-// program; SIGTSTP, SIGWINCH and SIGCONT go to the listener. A signal that the program was
-// started ignoring stays ignored (a shell without job control ignores SIGTSTP). SIGPIPE is
-// ignored (IgnoreBrokenPipes).
+// program (the first of them tells the exit status); SIGTSTP, SIGWINCH and SIGCONT go to the
+// listener. A signal that the program was started ignoring stays ignored (a shell without job
+// control ignores SIGTSTP). SIGPIPE is ignored (IgnoreBrokenPipes).
 void InstallSignalHandlers(SignalListener* listener);
 
 // A pipe whose reader has gone, or a spooler that drops the connection, is a printer that failed
@@ -62,6 +62,16 @@ void ShutOnEndSignal(int socketFd);
 // attending every signal meanwhile; fd -1 waits for the deadline alone. True when `fd` is ready
 // (or has an error or a hang-up, which the next read or write reports); false at the deadline.
 bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline);
+
+// Ctrl+\ came as SIGQUIT from the terminal (in the shell's mode, around a suspend) since the last
+// call: the key, to be refused as in the program's own mode. SIGQUIT from another program still
+// ends the program (131).
+bool TakeTypedQuitKey();
+
+// The system would drop a stop of this process: its process group is orphaned (no member has a
+// parent in another group of the session, such as a shell with job control: a program started
+// by `xterm -e`), so no shell could continue it.
+bool StopWouldBeDropped();
 
 // Stops the program as the default action of SIGTSTP does, until it is continued. A process
 // group that no shell could continue is not stopped (the system drops the signal).

@@ -1,5 +1,8 @@
 #include "devices/terminal.h"
 
+// Before curses, whose macros (tab, lines) would change the names of its declarations.
+#include "devices/command_line.h"
+
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
@@ -50,12 +53,13 @@ std::string Cap(const char* cap, int p1, int p2 = 0) {
 std::string WhyNotShown() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') return "no terminal type is set (TERM)";
-  const std::string cannot =
-      std::string("this terminal (") + type + ") cannot show the questionnaire's screen";
+  // TERM may hold any bytes: RunOnTerminal makes the line printable.
+  const std::string shown = type;
+  const std::string cannot = "this terminal (" + shown + ") cannot show the questionnaire's screen";
   int err = 0;
   if (setupterm(type, STDOUT_FILENO, &err) != OK) {
     // 1: the entry is there, for a printing terminal
-    return err == 1 ? cannot : std::string("this terminal type (") + type + ") is not known";
+    return err == 1 ? cannot : "this terminal type (" + shown + ") is not known";
   }
   const bool shows = HasString("cup") && (HasString("clear") || HasString("ed"));
   del_curterm(cur_term);
@@ -329,11 +333,14 @@ Key Terminal::nextKey(Screen& screen) {
       continue;
     }
     AttendSignals();
+    if (TakeTypedQuitKey()) state_->queued.push_back(Key{Key::kRefused, 0});
   }
 }
 
+// A stop that the system would drop (an orphaned process group, no shell to continue it) is not
+// tried: the terminal is not given back for nothing, and the program goes on with its screen.
 void Terminal::suspend() {
-  if (state_->restored) return;
+  if (state_->restored || StopWouldBeDropped()) return;
   endwin();  // the shell's mode and screen
   StopUntilContinued();
   clearok(curscr, TRUE);  // the terminal shows what the shell left: all of it is drawn anew
@@ -379,10 +386,13 @@ void Terminal::restore(Screen& last) {
     out = state_->rows(last, 1, lastRow, width);
   } else if (COLS >= Screen::kCols / 2 && LINES >= 2) {
     // Smaller than the screen: the rows that fit, down to the last one written, each cut at the
-    // terminal's width, with a clean line below them for the shell.
+    // terminal's width, with a clean line below them for the shell. Where the question's row
+    // (the cursor's) would not be among them, they end with it instead: the rows below it (the
+    // screen's foot) are the ones left out.
     const int count = std::min(lastRow, LINES - 1);
+    const int end = last.cursorRow() < lastRow - count + 1 ? last.cursorRow() : lastRow;
     if (!state_->alternateScreen) out = Cap("clear");
-    out += state_->rows(last, lastRow - count + 1, lastRow, width);
+    out += state_->rows(last, std::max(end - count + 1, 1), end, width);
   } else if (!state_->alternateScreen) {
     // Nothing sensible fits: the enlarge notice stays on the first row, the shell comes below.
     out = Cap("cup", 0, 0) + "\r\n";
@@ -396,7 +406,7 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
   try {
     terminal = std::make_unique<Terminal>();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: %s\n", name, Printable(e.what()).c_str());
     return 1;
   }
   Screen screen;
@@ -411,7 +421,7 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
     status = end.exitStatus;
   } catch (const std::exception& e) {
     terminal->restore(screen);
-    std::fprintf(stderr, "%s: stopped by an error: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: stopped by an error: %s\n", name, Printable(e.what()).c_str());
     return 1;
   }
   terminal->restore(screen);

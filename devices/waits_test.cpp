@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -185,6 +186,61 @@ TEST_F(Waits, ANoticeStandsItsFullTimeUnlessTheProgramIsEnded) {
       EXPECT_LE(outcome.hundredths, 20) << "the end waited for the notice";
     }
   }
+}
+
+// Ctrl+Backslash typed while the terminal has the shell's mode (the moment around a suspend, where
+// the key sends SIGQUIT) is the key, refused, not the end of the program; SIGQUIT from another
+// program still ends it with 131, and a second ending signal does not change the first one's
+// status. In a child whose controlling terminal is a pseudo-terminal in the shell's mode.
+TEST(Signals, CtrlBackslashFromTheTerminalIsAKeyAndSigquitFromElsewhereEnds) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ready[0]);
+    setsid();
+    const int tty = open(slave.c_str(), O_RDWR);  // the session's controlling terminal
+    termios mode{};
+    tcgetattr(tty, &mode);
+    mode.c_lflag |= ISIG;
+    mode.c_cc[VQUIT] = 0x1c;
+    tcsetattr(tty, TCSANOW, &mode);
+    InstallSignalHandlers(nullptr);
+    [[maybe_unused]] const ssize_t n = write(ready[1], "r", 1);
+    const auto deadline = Clock::now() + 10s;
+    try {
+      while (!TakeTypedQuitKey()) {
+        if (Clock::now() >= deadline) _exit(2);  // the key never came
+        WaitReady(-1, 0, Clock::now() + 50ms);
+      }
+    } catch (const BreakPressed&) {
+      _exit(3);  // the key ended the program
+    }
+    int status = 4;  // SIGQUIT from elsewhere did not end it
+    try {
+      kill(getpid(), SIGQUIT);
+      kill(getpid(), SIGTERM);
+      WaitReady(-1, 0, Clock::now() + 10s);
+    } catch (const BreakPressed& end) {
+      status = end.exitStatus;
+    }
+    _exit(status);
+  }
+  close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(write(master, "\x1c", 1), 1);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(master);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 131);
 }
 
 }  // namespace

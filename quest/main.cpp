@@ -1,12 +1,13 @@
 // holquest: the home-environment health questionnaire. The command line names the devices; once
 // the terminal is given back, one line on standard error for each output of the run tells where
-// it went.
+// it went, and below them what libraries wrote while the screen was up.
 #include <cstdio>
 
 #include "build_settings.h"
 #include "console/drive.h"
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
+#include "devices/held_stderr.h"
 #include "devices/printer_target.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
@@ -21,32 +22,46 @@ int main(int argc, char** argv) {
       .printerDefault = settings::kPrinterPath,
       .driveADefault = settings::kDriveAPath};
   const CommandLine cmd = ParseCommandLine(program, argc, argv);
-  if (!cmd.run) {
-    std::fputs(cmd.out.c_str(), stdout);
-    std::fputs(cmd.err.c_str(), stderr);
-    return cmd.exitStatus;
+  if (!cmd.run) return AnswerCommandLine(program, cmd);
+  // What can never work in this run is refused before anything is made or shown: a PDF target
+  // that is no file, a printer whose module cannot be loaded, a default drive A: that others
+  // could read or write.
+  if (const std::string why = PdfTargetRefusal(cmd.printer); !why.empty()) {
+    std::fprintf(stderr, "holquest: %s\n", Printable(why).c_str());
+    return 1;
   }
-  // The devices outlive the run on the terminal: they tell where the outputs went after it. A
-  // printer whose module cannot be loaded stops the program before anything is made or shown.
+  // The devices outlive the run on the terminal: they tell where the outputs went after it.
   std::unique_ptr<DevicePrinterSink> printer;
   try {
     printer = OpenPrinterTarget(cmd.printer);
   } catch (const PrinterModuleError& e) {
-    std::fprintf(stderr, "holquest: %s\n", e.what());
+    std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 1;
   }
-  if (cmd.createDriveA) CreateFolderIfMissing(cmd.driveA);
+  if (cmd.createDriveA) {
+    if (const std::string why = PrepareDefaultFolder(cmd.driveA); !why.empty()) {
+      std::fprintf(stderr,
+                   "holquest: the folder %s is not used as drive A: %s; name a folder of your "
+                   "own with --drive-a\n",
+                   Printable(cmd.driveA).c_str(), why.c_str());
+      return 1;
+    }
+  }
   FolderDrive drive(cmd.driveA);
+  HeldStderr held;
+  held.take();
   const int status = RunOnTerminal("holquest", [&](Console& c) {
     AnswerSheet sheet;
     RunInterview(c, sheet, Devices{*printer, drive});
   });
   printer->finish();  // pages kept until the end of the run (a PDF file) go into place
+  held.giveBack();
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
-    std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
+    std::fprintf(stderr, "holquest: the printed pages went to %s\n", Printable(pages).c_str());
   }
   for (const std::string& file : drive.writtenFiles()) {
-    std::fprintf(stderr, "holquest: the personal data file is %s\n", file.c_str());
+    std::fprintf(stderr, "holquest: the personal data file is %s\n", Printable(file).c_str());
   }
+  held.show();
   return status;
 }

@@ -2,12 +2,24 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 namespace holventa {
+
+int ModeOf(const std::filesystem::path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return -1;
+  return static_cast<int>(st.st_mode & 07777);
+}
+
+ScopedUmask::ScopedUmask(unsigned mask) : old(::umask(static_cast<mode_t>(mask))) {}
+ScopedUmask::~ScopedUmask() {
+  ::umask(static_cast<mode_t>(old));
+}
 
 TempFolder::TempFolder() {
   char pattern[] = "/tmp/holventa-test-XXXXXX";

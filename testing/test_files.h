@@ -29,4 +29,16 @@ std::set<std::string> Entries(const std::filesystem::path& dir);
 // The lines of `bytes`, each ended by CR LF; bytes after the last line end fail the test.
 std::vector<std::string> FileLines(const std::string& bytes);
 
+// The permission bits of what stands at `p` (a link itself, not what it leads to); -1: nothing.
+int ModeOf(const std::filesystem::path& p);
+
+// The process's umask set to `mask` while it lives (outputs are checked under a user's usual 022).
+struct ScopedUmask {
+  explicit ScopedUmask(unsigned mask);
+  ~ScopedUmask();
+  ScopedUmask(const ScopedUmask&) = delete;
+  ScopedUmask& operator=(const ScopedUmask&) = delete;
+  unsigned old;
+};
+
 }  // namespace holventa

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -93,6 +94,81 @@ struct Ran {
   std::string out, err;
 };
 
+// What can never work in this run is refused at start, in one line, status 1, before a byte
+// reaches the terminal: a default drive A: that others can write in, that another user owns
+// (made for uid 65534 when the tests run as root), or that is a link; a pdf: target that is a
+// device or a FIFO. A folder named with --drive-a is the user's choice and is used as it is.
+TEST_F(HolquestDevices, WhatCanNeverWorkIsRefusedBeforeTheTerminal) {
+  const std::string refusedA = "holquest: the folder A is not used as drive A: ";
+  const std::string nameOne = "; name a folder of your own with --drive-a\n";
+  struct Row {
+    std::string name;
+    std::function<void(const std::string& work)> make;
+    std::vector<std::string> args;
+    std::string said;  // empty: the run starts
+  } rows[] = {
+      {"A that others can write in",
+       [](const std::string& work) {
+         fs::create_directory(work + "/A");
+         chmod((work + "/A").c_str(), 0777);
+       },
+       {},
+       refusedA + "other users can write in it" + nameOne},
+      {"A a link to a folder",
+       [](const std::string& work) {
+         fs::create_directory(work + "/mine");
+         fs::create_directory_symlink(work + "/mine", work + "/A");
+       },
+       {},
+       refusedA + "it is a symbolic link" + nameOne},
+      {"the same A named with --drive-a",
+       [](const std::string& work) {
+         fs::create_directory(work + "/A");
+         chmod((work + "/A").c_str(), 0777);
+       },
+       {"--drive-a=A"},
+       ""},
+      {"pdf: a device",
+       [](const std::string&) {},
+       {"--printer=pdf:/dev/null"},
+       "holquest: pdf:/dev/null is a character device, not a file for the pages\n"},
+      {"pdf: a FIFO",
+       [](const std::string& work) { mkfifo((work + "/run.pdf").c_str(), 0600); },
+       {"--printer=pdf:run.pdf"},
+       "holquest: pdf:run.pdf is a named pipe, not a file for the pages\n"},
+  };
+  std::vector<Row> table(std::begin(rows), std::end(rows));
+  if (geteuid() == 0) {
+    table.push_back({"A of another user that others can write in",
+                     [](const std::string& work) {
+                       fs::create_directory(work + "/A");
+                       chmod((work + "/A").c_str(), 0777);
+                       ASSERT_EQ(chown((work + "/A").c_str(), 65534, 65534), 0);
+                     },
+                     {},
+                     refusedA + "it belongs to another user (uid 65534)" + nameOne});
+  }
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    const std::string work = folder(row.name);
+    row.make(work);
+    const bool hadA = fs::exists(fs::symlink_status(work + "/A"));
+    Launch launch{row.args, {}};
+    launch.stderrFile = dir_ + "/" + row.name + ".stderr";
+    PtySession s(HOLQUEST_BINARY, work, launch);
+    if (!row.said.empty()) {
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "");
+      EXPECT_EQ(ReadFile(launch.stderrFile), row.said);
+      EXPECT_EQ(fs::exists(fs::symlink_status(work + "/A")), hadA);
+    } else {
+      EXPECT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+  }
+}
+
 // Runs `binary` with no terminal at all: standard input /dev/null, the outputs into pipes.
 Ran RunWithoutATerminal(const std::string& binary, const std::vector<std::string>& args) {
   int out[2], err[2];
@@ -122,6 +198,33 @@ Ran RunWithoutATerminal(const std::string& binary, const std::vector<std::string
   waitpid(pid, &status, 0);
   ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return ran;
+}
+
+// --help or --version that cannot be written (a full disk): status 1 and a line saying so.
+TEST(ProgramCommandLine, AnAnswerThatCannotBeWrittenEndsWith1) {
+  for (const auto& [binary, option] :
+       {std::pair{HOLQUEST_BINARY, "--help"}, std::pair{HOLINTRO_BINARY, "--version"}}) {
+    SCOPED_TRACE(std::string(binary) + " " + option);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      dup2(open("/dev/full", O_WRONLY), 1);
+      dup2(err[1], 2);
+      execl(binary, binary, option, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(err[1]);
+    std::string said;
+    char buf[512];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, size_t(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const std::string name = fs::path(binary).filename().string();
+    EXPECT_EQ(said, name + ": cannot write to standard output: No space left on device\n");
+  }
 }
 
 // Answered without the terminal: a program that touched it would end with status 1 here.

@@ -184,3 +184,61 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
 
 }  // namespace
 }  // namespace holventa::e2e
+
+namespace holventa::e2e {
+namespace {
+
+// A font set-up that is broken (a FONTCONFIG_FILE that is not there: fontconfig says so and
+// falls back on its own) or that holds no font (the pages would hold no text: the printer trap).
+// Nothing of fontconfig's stands on the screen; below the last screen, once the terminal is given
+// back, after the lines that tell where the outputs went: the reason and what the library wrote.
+TEST_F(HolquestPdf, FontMessagesNeverStandOnTheScreenAndNoFontIsThePrinterTrap) {
+  const std::string noFonts = dir_ + "/no-fonts.conf";
+  fs::create_directory(dir_ + "/empty");
+  WriteFile(noFonts, "<?xml version=\"1.0\"?>\n<fontconfig><dir>" + dir_ +
+                         "/empty</dir><cachedir>" + dir_ + "/cache</cachedir></fontconfig>\n");
+  struct Row {
+    const char* name;
+    std::string config;
+    bool prints;
+    std::string below;  // written after the last screen, after the lines of the outputs
+  } rows[] = {
+      {"a FONTCONFIG_FILE that is not there", dir_ + "/missing.conf", true,
+       "Fontconfig error: Cannot load"},
+      {"a set-up with no fonts", noFonts, false,
+       "holquest: the PDF printer cannot print: no font to print with (fontconfig finds none for "
+       "DejaVu Sans Mono or monospace)\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string work = folder(row.name);
+    PtySession s(HOLQUEST_BINARY, work,
+                 Launch{{"--printer=pdf:run.pdf"}, {{"FONTCONFIG_FILE", row.config}}});
+    AnswerUpToTheReport(s);
+    s.type("\r");
+    if (row.prints) {
+      ASSERT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
+    } else {
+      ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
+          << s.screenText();
+    }
+    const size_t whileShown = s.output().size();
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+    EXPECT_EQ(s.output().substr(0, whileShown).find("ontconfig"), std::string::npos)
+        << s.output().substr(0, whileShown);
+    const std::string after = s.output().substr(whileShown);
+    const size_t below = after.find(row.below);
+    ASSERT_NE(below, std::string::npos) << after;
+    EXPECT_EQ(after.find(row.below, below + 1), std::string::npos) << "shown twice: " << after;
+    const size_t pagesLine = after.find("holquest: the printed pages went to " + work + "/run.pdf");
+    EXPECT_EQ(pagesLine != std::string::npos, row.prints) << after;
+    if (row.prints) {
+      EXPECT_LT(pagesLine, below) << after;
+    }
+    EXPECT_EQ(fs::exists(work + "/run.pdf"), row.prints);
+  }
+}
+
+}  // namespace
+}  // namespace holventa::e2e

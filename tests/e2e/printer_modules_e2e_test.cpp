@@ -2,7 +2,10 @@
 // nothing of the others; the modules come from the program's own folder only; a module that cannot
 // be loaded stops the program with one line before the terminal is touched.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -83,14 +86,16 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
 // another version, another printer's, or one whose library is missing. The working folder holds
 // good copies of the modules, and LD_LIBRARY_PATH names the build's modules' folder: neither is
 // looked at. The program says so in one line on standard error and ends with status 1, with not
-// a byte on the terminal and no drive A: made.
+// a byte on the terminal and no drive A: made. A module that is not a whole regular file of
+// root's or the user's is never handed to the loader (a file cut short crashed it; a FIFO blocked).
 TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheTerminal) {
   const fs::path built = ModuleFolder(HOLQUEST_BINARY);
   struct Row {
-    const char* name;
+    std::string name;
     std::string target;
-    std::string moduleFrom;  // copied as the module; empty: none, "text": a file of text
-    std::string why;         // after the module's path
+    std::string moduleFrom;    // copied as the module; empty: none, "text": a file of text
+    std::string why;           // after the module's path
+    std::uintmax_t cutAt = 0;  // the PDF module cut to this many bytes
   } rows[] = {
       {"no PDF module", "pdf:run.pdf", "",
        "cannot open shared object file: No such file or directory"},
@@ -103,8 +108,24 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
        "built for version 0.0.1, not " + std::string(settings::kVersion)},
       {"a library it needs is missing", "pdf:run.pdf", MODULE_NEEDING_A_LIBRARY,
        "libholventa_needed_library.so: cannot open shared object file: No such file or directory"},
+      {"a FIFO", "pdf:run.pdf", "fifo", "it is not a regular file"},
+      {"a folder", "pdf:run.pdf", "folder", "it is a folder, not a shared object"},
+      {"a symbolic link to a good module", "cups", "link",
+       "cannot open shared object file: Too many levels of symbolic links"},
   };
-  for (const Row& row : rows) {
+  std::vector<Row> table(std::begin(rows), std::end(rows));
+  // Cut short inside the ELF header, after it, inside the program's pages, at the section headers.
+  const std::uintmax_t whole = fs::file_size(built / "printer_pdf.so");
+  for (const std::uintmax_t cut :
+       {std::uintmax_t{10}, std::uintmax_t{64}, std::uintmax_t{4096}, whole / 2, whole - 1}) {
+    table.push_back({"cut at " + std::to_string(cut), "pdf:run.pdf", "cut",
+                     "it is cut short (" + std::to_string(cut) + " bytes)", cut});
+  }
+  if (::geteuid() == 0) {
+    table.push_back({"another user's", "pdf:run.pdf", "nobody's",
+                     "it belongs to another user (uid 65534), not to root or you"});
+  }
+  for (const Row& row : table) {
     SCOPED_TRACE(row.name);
     const std::string binary = holquestCopy(row.name, false);
     const bool pdf = row.target != "cups";
@@ -113,11 +134,23 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
       fs::create_directories(module.parent_path());
       if (row.moduleFrom == "text") {
         WriteFile(module, std::string(100, '#') + "\nnot a shared object, though named as one\n");
+      } else if (row.moduleFrom == "fifo") {
+        ASSERT_EQ(::mkfifo(module.c_str(), 0600), 0);
+      } else if (row.moduleFrom == "folder") {
+        fs::create_directory(module);
+      } else if (row.moduleFrom == "link") {
+        fs::create_symlink(built / module.filename(), module);
+      } else if (row.moduleFrom == "cut") {
+        fs::copy_file(built / "printer_pdf.so", module);
+        fs::resize_file(module, row.cutAt);
+      } else if (row.moduleFrom == "nobody's") {
+        fs::copy_file(built / "printer_pdf.so", module);
+        ASSERT_EQ(::chown(module.c_str(), 65534, 65534), 0);
       } else {
         fs::copy_file(row.moduleFrom, module);
       }
     }
-    const fs::path work = folder(std::string(row.name) + " work");
+    const fs::path work = folder(row.name + " work");
     fs::create_directories(work / "lib/holventa");
     for (const auto& good : fs::directory_iterator(built)) {
       fs::copy_file(good.path(), work / good.path().filename());

@@ -228,5 +228,28 @@ TEST_F(HolquestSignals, CtrlZAndTstpSuspendAndFgBringsTheScreenBack) {
   EXPECT_EQ(shell.waitForExit(), 0);
 }
 
+// Started as the leader of its own session (as `xterm -e` starts it), the program's process group
+// is orphaned and the system would drop its stop: Ctrl+Z leaves the program running with its
+// screen, the terminal never given back in between (one rmcup: the one at the end), and the key
+// Ctrl+Backslash right after it is a refused key, not SIGQUIT.
+TEST_F(HolquestSignals, ASuspendThatTheSystemWouldDropKeepsTheScreen) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  s.type("JO");
+  ASSERT_TRUE(s.waitForPrompt("? JO", 10, 46)) << s.screenText();
+  const size_t before = s.output().size();
+  const int bells = s.bells();
+  s.type("\x1a");
+  s.type("\x1c");
+  ASSERT_TRUE(s.waitUntil([&] { return s.bells() > bells; })) << "Ctrl+\\ was not refused";
+  s.type("HN");
+  ASSERT_TRUE(s.waitForPrompt("? JOHN", 10, 48)) << s.screenText();
+  EXPECT_TRUE(s.altScreen());
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  EXPECT_EQ(Count(s.output().substr(before), "\x1b[?1049l"), 1u);
+  EXPECT_NE(s.screenText().find("? JOHN"), std::string::npos) << s.screenText();
+}
+
 }  // namespace
 }  // namespace holventa::e2e

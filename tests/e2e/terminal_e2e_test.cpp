@@ -132,6 +132,23 @@ TEST_F(TerminalLayer, QuittingOnASmallTerminalRepaintsWhatFitsAndNoRowWraps) {
   }
 }
 
+// Quitting at 40x10, where the rows down to the screen's foot would leave the question out: the
+// rows that fit end with the question's row, and the shell's line comes below it.
+TEST_F(TerminalLayer, QuittingOnASmallTerminalKeepsTheQuestionsRow) {
+  PtySession s(HOLQUEST_BINARY, dir_);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  s.resize(10, 40);
+  ASSERT_TRUE(s.waitFor("Please enlarge this terminal")) << s.screenText();
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  EXPECT_EQ(s.row(7),
+            ("         *** Always answer in CAPITAL letters" + std::string(40, ' ')).substr(0, 40));
+  EXPECT_EQ(s.row(9), "Enter your complete name                ");
+  EXPECT_EQ(s.row(10), std::string(40, ' '));
+  EXPECT_EQ(s.cursorRow(), 10);
+  EXPECT_EQ(s.screenText().find("If the computer refuses"), std::string::npos) << s.screenText();
+}
+
 // Where nothing sensible fits (here 30 columns), nothing is painted again: the Linux console keeps
 // the enlarge notice, xterm's normal screen stays as it was; the shell's line is free.
 TEST_F(TerminalLayer, QuittingOnATinyTerminalLeavesTheNotice) {
@@ -233,6 +250,8 @@ TEST_F(TerminalLayer, ATerminalThatCannotShowTheScreenIsRefusedWithoutAByteWritt
        "holquest: this terminal (tty33) cannot show the questionnaire's screen\n"},
       {"unknown", HOLQUEST_BINARY, "no-such-terminal",
        "holquest: this terminal type (no-such-terminal) is not known\n"},
+      {"unknown, with an escape sequence in its name", HOLQUEST_BINARY, "\x1b]0;owned\x07x",
+       "holquest: this terminal type (\\x1B]0;owned\\x07x) is not known\n"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
