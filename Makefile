@@ -11,15 +11,16 @@ build: deps
 run: build
 	./build/release/quest/holquest
 
-# The release build with its tests (among them the install and package tests), its package in
-# build/release, the sanitizer build with its tests, then the clang -Werror build with its tests
+# The release build with its tests (among them the install and package tests, lintian), the
+# packages in build/package, the sanitizer build with its tests, then the clang -Werror build with its tests
 # and the build a distribution makes (scripts/check-builds.sh), then the fuzz targets, each for 30
 # seconds, all at once.
 test: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release
 	ctest --preset release
-	cmake --build --preset release --target package
+	cmake --preset package >/dev/null
+	cmake --build --preset package
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
@@ -28,6 +29,8 @@ test: deps
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 
+# The packages of a Release build without tests, carrying the laboratory's address given as
+# LAB_ADDRESS (-DHOLVENTA_LAB_LINE1=... to -DHOLVENTA_LAB_LINE5=...), or none.
 package: deps
-	cmake --preset release >/dev/null
-	cmake --build --preset release --target package
+	cmake --preset package $(LAB_ADDRESS) >/dev/null
+	cmake --build --preset package

@@ -3,7 +3,6 @@
 // a search path that the environment can change).
 #include <dlfcn.h>
 
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -38,6 +37,12 @@ std::string ModuleFile(const PrinterModule& module) {
 
 OpenModulePrinter Load(const PrinterModule& module) {
   const std::string file = ModuleFile(module);
+  // A module that is not there is a printer package that is not installed: the line names it.
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    throw PrinterModuleError(std::string(module.what) + " is not installed (no " + file +
+                             "): install the package " + module.package);
+  }
   void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     // dlerror() names the file when the module itself is missing or broken, and only the library
@@ -46,14 +51,15 @@ OpenModulePrinter Load(const PrinterModule& module) {
     if (why.compare(0, file.size() + 2, file + ": ") == 0) why.erase(0, file.size() + 2);
     Fail(module, file, why);
   }
-  const auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, kPrinterModuleVersion));
+  const auto interface = reinterpret_cast<int (*)()>(dlsym(handle, kPrinterModuleInterfaceEntry));
   const auto open = reinterpret_cast<OpenModulePrinter>(dlsym(handle, module.entry));
-  if (version == nullptr || open == nullptr) {
+  if (interface == nullptr || open == nullptr) {
     Fail(module, file, std::string("this is not ") + module.what + "'s module");
   }
-  if (std::strcmp(version(), settings::kVersion) != 0) {
+  if (const int number = interface(); number != kPrinterModuleInterface) {
     Fail(module, file,
-         std::string("built for version ") + version() + ", not " + settings::kVersion);
+         "built for module interface " + std::to_string(number) + ", not " +
+             std::to_string(kPrinterModuleInterface));
   }
   return open;
 }

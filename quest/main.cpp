@@ -2,6 +2,7 @@
 // the terminal is given back, one line on standard error for each output of the run tells where
 // it went.
 #include <cstdio>
+#include <string>
 
 #include "build_settings.h"
 #include "console/drive.h"
@@ -10,16 +11,30 @@
 #include "devices/printer_target.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
+#include "quest/order/order_common.h"
 
 int main(int argc, char** argv) {
   using namespace holventa;
+  // --version names the laboratory the order letter goes to, as set when the program was built.
+  std::string laboratory;
+  if (LabAddressIsSet()) {
+    laboratory = "The order letter goes to:\n";
+    for (const char* line : settings::kLabAddressLines) {
+      if (*line != '\0') laboratory += std::string("  ") + line + "\n";
+    }
+  } else {
+    laboratory = "No laboratory address was set in this build: its order letter names none.\n";
+  }
   const ProgramInfo program{
       "holquest",
       settings::kVersion,
       "Conducts the HOLVENTA home-environment health questionnaire on this terminal.",
       true,
       settings::kPrinterPath,
-      settings::kDriveAPath};
+      settings::kDriveAPath,
+      settings::kHasSpoolerPrinter,
+      settings::kHasPdfPrinter,
+      laboratory};
   const CommandLine cmd = ParseCommandLine(program, argc, argv);
   if (!cmd.run) {
     std::fputs(cmd.out.c_str(), stdout);

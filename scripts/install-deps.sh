@@ -10,6 +10,8 @@ need=(cmake ninja-build g++ clang-14 pkg-config libncurses-dev libcups2-dev libg
   libclang-rt-14-dev
   # the PDF printer (cairo, pango, its font) and its checks (poppler's tools, localedef's sources)
   libcairo2-dev libpango1.0-dev fonts-dejavu-core poppler-utils locales
+  # test: lintian, Debian's checker of the packages that `make package` builds
+  lintian
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check
   ncurses-term)
