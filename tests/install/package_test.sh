@@ -119,6 +119,38 @@ for target in "pdf:$tmp/run.pdf" cups; do
     fail "holquest --printer=$target with $package: status $status, '$err'"
 done
 
+# Installed and removed by dpkg in a private root (any user may: --force-not-root; the libraries
+# are the machine's, so dependencies are not looked for there): the packages have no maintainer
+# scripts and no conffiles, so `remove` leaves no file and no package in the "rc" state, and
+# `purge` leaves nothing either.
+for package in holventa holventa-printer-cups holventa-printer-pdf; do
+  control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar t | sed 's|^\./||' | sort | tr '\n' ' ')
+  [ "$control" = "control md5sums " ] || fail "$package's control archive holds: $control"
+done
+root=$tmp/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 ||
+  { fail "dpkg $*: $(cat "$tmp/dpkg.log")"; }; }
+known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
+in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)"
+status=0
+err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
+[ "$err" = "holquest: standard input and output must be a terminal" ] ||
+  fail "the dpkg-installed holquest --printer=pdf: '$err'"
+in_root -r holventa-printer-pdf
+err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
+[[ $err == *"install the package holventa-printer-pdf" ]] ||
+  fail "holquest --printer=pdf: after holventa-printer-pdf was removed: '$err'"
+in_root -r holventa-printer-cups holventa
+left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
+[ -z "$left" ] || fail "dpkg -r leaves: $left"
+[ -z "$(known)" ] || fail "after dpkg -r, dpkg still knows: $(known)"
+in_root -i "$(deb holventa)"
+in_root -P holventa
+left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
+[ -z "$left" ] && [ -z "$(known)" ] || fail "dpkg -P leaves: $left $(known)"
+
 [ "$failures" -eq 0 ] || exit 1
 echo "holventa: Depends: $depends_holventa; Suggests: $suggests_holventa"
 echo "holventa-printer-cups: Depends: $depends_holventa_printer_cups"
