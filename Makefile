@@ -20,8 +20,8 @@ run: build
 	@trap : INT TERM HUP QUIT; ./build/dist/quest/holquest; status=$$?; \
 	if [ $$status -gt 128 ]; then kill -s $$((status - 128)) $$PPID; exit 0; fi; exit $$status
 
-# The release build with its tests (among them the install and package tests), its package in
-# build/release, the sanitizer build with its tests, then the clang -Werror build with its tests
+# The release build with its tests (among them the install and package tests, lintian), the
+# packages in build/dist, the sanitizer build with its tests, then the clang -Werror build with its tests
 # and the build a distribution makes (scripts/check-builds.sh), then the fuzz targets, each for 30
 # seconds, all at once.
 test: test-deps
@@ -29,7 +29,8 @@ test: test-deps
 	cmake --build --preset release
 	ctest --preset release
 	scripts/test-as-user.sh
-	cmake --build --preset release --target package
+	cmake --preset dist >/dev/null
+	cmake --build --preset package
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan
 	ctest --preset asan
@@ -38,5 +39,8 @@ test: test-deps
 	cmake --build --preset fuzz
 	ctest --preset fuzz
 
-package: build
-	cmake --build --preset dist --target package
+# The packages of a Release build without tests, carrying the laboratory's address given as
+# LAB_ADDRESS (-DHOLVENTA_LAB_LINE1=... to -DHOLVENTA_LAB_LINE5=...), or none.
+package: deps
+	cmake --preset dist $(LAB_ADDRESS) >/dev/null
+	cmake --build --preset package

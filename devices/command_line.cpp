@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "build_settings.h"
 #include "console/cp437.h"
 
 namespace holventa {
@@ -117,14 +118,22 @@ std::string HelpText(const ProgramInfo& program) {
   out += "  --version         show the program's name and version and exit\n";
   if (program.devices) {
     out += "\nTARGET is one of:\n";
-    out += kPrinterTargetForms;
+    out += PrinterTargetForms(program.spooler, program.pdf);
     out += "\nThe summary report, the order letter and the disk label go to the printer, the\n";
-    out += "personal data file to drive A:. When " + name +
-           " ends, it tells on standard error\n"
-           "where each of them went.\n";
+    out += "personal data file to drive A:. When " + name + " ends, it tells on standard\n";
+    out += "error where each of them went.\n";
   }
   out += "\nSee " + name + "(1).\n";
   return out;
+}
+
+std::string VersionText(const ProgramInfo& program) {
+  return std::string(program.name) + " (HOLVENTA) " + std::string(program.version) + "\n" +
+         std::string(program.versionNotes) + "Copyright (C) " + settings::kCopyright +
+         "\n"
+         "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]) {
@@ -161,7 +170,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
         cmd.out = HelpText(program);
         return cmd;
       case kVersion:
-        cmd.out = name + " (HOLVENTA) " + std::string(program.version) + "\n";
+        cmd.out = VersionText(program);
         return cmd;
       case ':':
         return wrong("option '--" + NameOf(options, optopt) + "' requires an argument");
@@ -182,6 +191,12 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
     cmd.printer = ParsePrinterTarget(printer);
   } catch (const BadPrinterTarget& e) {
     return wrong("--printer: " + std::string(e.what()));
+  }
+  if (cmd.printer.kind == PrinterTarget::Kind::kSpooler && !program.spooler) {
+    return wrong("--printer: this build has no print spooler printer (it was built without libcups)");
+  }
+  if (cmd.printer.kind == PrinterTarget::Kind::kPdf && !program.pdf) {
+    return wrong("--printer: this build has no PDF printer (it was built without cairo and pango)");
   }
   if (drive.empty()) return wrong("--drive-a: no folder named");
   cmd.driveA = drive;

@@ -19,6 +19,11 @@ struct ProgramInfo {
   // The devices and their defaults (the build settings); holintro has none.
   bool devices = false;
   std::string_view printerDefault, driveADefault;
+  // The printers with libraries of their own that this build has: a target of one it lacks is
+  // refused, and --help lists only the others.
+  bool spooler = true, pdf = true;
+  // Lines --version prints after the version line (holquest: the laboratory orders go to).
+  std::string_view versionNotes;
 };
 
 struct CommandLine {
@@ -34,8 +39,11 @@ struct CommandLine {
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]);
 
-// The --help text of `program`.
+// The --help text of `program`, within 80 columns.
 std::string HelpText(const ProgramInfo& program);
+// The --version text of `program`: its name and version, then the copyright and licence, as GNU
+// programs print them.
+std::string VersionText(const ProgramInfo& program);
 
 // Prints what a command line that is no run answers (`out` on standard output, `err` on standard
 // error) and returns the exit status: 1, with a line saying so, when the answer could not be

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "testing/test_files.h"
@@ -17,6 +18,8 @@ namespace {
 
 const ProgramInfo kQuest{"holquest", "1.2.3", "The questionnaire.", true, "PRINTER.TXT", "A"};
 const ProgramInfo kIntro{"holintro", "1.2.3", "The introduction."};
+const ProgramInfo kQuestWithoutPrinters{
+    "holquest", "1.2.3", "The questionnaire.", true, "PRINTER.TXT", "A", false, false};
 
 CommandLine Parse(const ProgramInfo& program, std::vector<std::string> args) {
   args.insert(args.begin(), std::string(program.name));
@@ -125,6 +128,19 @@ TEST(CommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
       {kIntro, {"intro"}, "holintro: unexpected argument 'intro'"},
       // An error before --help is the error.
       {kQuest, {"--bogus", "--help"}, "holquest: unrecognized option '--bogus'"},
+      // A printer this build left out.
+      {kQuestWithoutPrinters,
+       {"--printer=cups"},
+       "holquest: --printer: this build has no print spooler printer (it was built without "
+       "libcups)"},
+      {kQuestWithoutPrinters,
+       {"--printer=cups:Office"},
+       "holquest: --printer: this build has no print spooler printer (it was built without "
+       "libcups)"},
+      {kQuestWithoutPrinters,
+       {"--printer=pdf:run.pdf"},
+       "holquest: --printer: this build has no PDF printer (it was built without cairo and "
+       "pango)"},
   };
   for (const Row& row : rows) {
     std::string line;
@@ -144,8 +160,8 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitWith0) {
     std::vector<std::string> args;
     std::string out;
   } rows[] = {
-      {kQuest, {"--version"}, "holquest (HOLVENTA) 1.2.3\n"},
-      {kIntro, {"--version"}, "holintro (HOLVENTA) 1.2.3\n"},
+      {kQuest, {"--version"}, VersionText(kQuest)},
+      {kIntro, {"--version"}, VersionText(kIntro)},
       {kQuest, {"--help"}, HelpText(kQuest)},
       {kQuest, {"--printer=x", "--help", "--bogus"}, HelpText(kQuest)},
       {kIntro, {"--help"}, HelpText(kIntro)},
@@ -172,9 +188,15 @@ TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
         "\n  --version         show the program's name and version and exit\n",
         "\n  cups:QUEUE        the print spooler's queue QUEUE\n",
         "\n  pdf:FILE          pages in the PDF file FILE, made when the run ends",
-        "tells on standard error", "\nSee holquest(1).\n"}) {
+        "tells on standard\nerror where each of them went", "\nSee holquest(1).\n"}) {
     EXPECT_NE(quest.find(part), std::string::npos) << part << "\n" << quest;
   }
+  // A build without the spooler's or the PDF printer lists neither, and still takes a path.
+  const std::string plain = HelpText(kQuestWithoutPrinters);
+  EXPECT_EQ(plain.find("cups"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("pdf"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("\n  PATH  "), std::string::npos) << plain;
+  EXPECT_TRUE(Parse(kQuestWithoutPrinters, {"--printer=/dev/usb/lp0"}).run);
   const std::string intro = HelpText(kIntro);
   EXPECT_EQ(intro.find("--printer"), std::string::npos) << intro;
   EXPECT_EQ(intro.find("--drive-a"), std::string::npos) << intro;
@@ -247,6 +269,31 @@ TEST(PdfTargetRefusal, OnlyARegularFileOrANewOneTakesThePages) {
   }
   EXPECT_EQ(PdfTargetRefusal(ParsePrinterTarget("/dev/null")), "");  // a printer device
   ::close(sock);
+}
+
+// Every line of the help fits a terminal of 80 columns, whichever printers the build has.
+TEST(CommandLine, HelpFitsEightyColumns) {
+  const ProgramInfo withSpooler{"holquest", "1", "", true, "PRINTER.TXT", "A", true, false};
+  for (const ProgramInfo* program : {&kQuest, &kQuestWithoutPrinters, &withSpooler, &kIntro}) {
+    std::istringstream help(HelpText(*program));
+    for (std::string line; std::getline(help, line);) {
+      EXPECT_LE(line.size(), 80u) << line;
+    }
+  }
+}
+
+// --version as GNU programs print it: name and version, the notes the program adds (holquest's
+// laboratory), the copyright, the licence and the warranty.
+TEST(CommandLine, VersionGivesTheCopyrightAndTheLicence) {
+  const std::string licence =
+      "Copyright (C) 2026 HOLVENTA\n"
+      "License MIT: <https://spdx.org/licenses/MIT.html>.\n"
+      "This is free software: you are free to change and redistribute it.\n"
+      "There is NO WARRANTY, to the extent permitted by law.\n";
+  EXPECT_EQ(VersionText(kIntro), "holintro (HOLVENTA) 1.2.3\n" + licence);
+  ProgramInfo quest = kQuest;
+  quest.versionNotes = "The order letter goes to:\n  LAB\n";
+  EXPECT_EQ(VersionText(quest), "holquest (HOLVENTA) 1.2.3\nThe order letter goes to:\n  LAB\n" + licence);
 }
 
 }  // namespace

@@ -117,6 +117,12 @@ std::string WhyNotLoadable(int fd) {
 
 OpenModulePrinter Load(const PrinterModule& module) {
   const std::string file = ModuleFile(module);
+  // A module that is not there is a printer package that is not installed: the line names it.
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+    throw PrinterModuleError(std::string(module.what) + " is not installed (no " + file +
+                             "): install the package " + module.package);
+  }
   // Opened without waiting (a FIFO) and without following a link, checked, and loaded through the
   // descriptor: the loader gets the very file that was checked.
   const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
@@ -143,14 +149,15 @@ OpenModulePrinter Load(const PrinterModule& module) {
     }
     Fail(module, file, why);
   }
-  const auto version = reinterpret_cast<const char* (*)()>(dlsym(handle, kPrinterModuleVersion));
+  const auto interface = reinterpret_cast<int (*)()>(dlsym(handle, kPrinterModuleInterfaceEntry));
   const auto open = reinterpret_cast<OpenModulePrinter>(dlsym(handle, module.entry));
-  if (version == nullptr || open == nullptr) {
+  if (interface == nullptr || open == nullptr) {
     Fail(module, file, std::string("this is not ") + module.what + "'s module");
   }
-  if (std::strcmp(version(), settings::kVersion) != 0) {
+  if (const int number = interface(); number != kPrinterModuleInterface) {
     Fail(module, file,
-         std::string("built for version ") + version() + ", not " + settings::kVersion);
+         "built for module interface " + std::to_string(number) + ", not " +
+             std::to_string(kPrinterModuleInterface));
   }
   return open;
 }

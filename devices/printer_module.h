@@ -3,11 +3,19 @@
 // names it, so that a run on a printer file loads none of those libraries.
 //
 // A module is a shared object in one folder, fixed relative to the folder of the program's own
-// file (settings::kPrinterModuleDir), built in the same tree as the program. It exports, with C
-// names, the version it was built for and the function that makes its sink. It carries no copy of
-// the model: the model's functions, PrinterFault and DevicePrinterSink are holquest's own (the
-// program exports its symbols to it), so a PrinterFault its sink throws is the one the program's
-// traps catch. A module is never unloaded: its sink's code runs until the program ends.
+// file (settings::kPrinterModuleDir). It exports, with C names, the module interface it was built
+// for and the function that makes its sink. It carries no copy of the model: the model's
+// functions, PrinterFault and DevicePrinterSink are holquest's own, so a PrinterFault its sink
+// throws is the one the program's traps catch. holquest exports to its modules the symbols listed
+// in printer_module.dynlist beside this file, and no others. A module is never unloaded: its
+// sink's code runs until the program ends.
+//
+// The module interface is this header, the classes a module's sink derives from or throws
+// (PrinterSink and PrinterFault of console/printer.h, DevicePrinterSink of printer_target.h) and
+// the symbols of printer_module.dynlist. kPrinterModuleInterface numbers it: raise it whenever
+// any of them changes in a way that a module built before cannot follow (a virtual function, a
+// member, a listed symbol's signature). holquest accepts a module of its own interface number and
+// refuses any other, whatever release either is.
 #pragma once
 
 #include "devices/printer_target.h"
@@ -18,12 +26,14 @@ struct PrinterModule {
   const char* file;   // in the modules' folder
   const char* entry;  // its function that makes the sink
   const char* what;   // for the user: "the PDF printer" (and its module)
+  const char* package;  // the Debian package that installs it
 };
 inline constexpr PrinterModule kSpoolerModule{"printer_cups.so", "holventa_open_spooler_printer",
-                                              "the print spooler"};
+                                              "the print spooler", "holventa-printer-cups"};
 inline constexpr PrinterModule kPdfModule{"printer_pdf.so", "holventa_open_pdf_printer",
-                                          "the PDF printer"};
-inline constexpr const char* kPrinterModuleVersion = "holventa_printer_module_version";
+                                          "the PDF printer", "holventa-printer-pdf"};
+inline constexpr int kPrinterModuleInterface = 1;
+inline constexpr const char* kPrinterModuleInterfaceEntry = "holventa_printer_module_interface";
 
 // A module's function that makes its sink: the target's value (the spooler's queue, empty for its
 // default destination; the PDF file). Opens nothing yet, as OpenPrinterTarget.
@@ -32,8 +42,8 @@ using OpenModulePrinter = DevicePrinterSink* (*)(const char* value);
 }  // namespace holventa
 
 extern "C" {
-// The version of the program the module was built with (settings::kVersion).
-const char* holventa_printer_module_version();
+// The module interface the module was built for (kPrinterModuleInterface).
+int holventa_printer_module_interface();
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue);
 holventa::DevicePrinterSink* holventa_open_pdf_printer(const char* path);
 }

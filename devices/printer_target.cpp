@@ -10,6 +10,22 @@ constexpr std::string_view kPdf = "pdf:";
 
 }  // namespace
 
+std::string PrinterTargetForms(bool spooler, bool pdf) {
+  std::string forms = "  PATH              a file (appended to), a character device or a named pipe\n";
+  if (spooler) {
+    forms += "  cups              the print spooler's default destination\n";
+    forms += "  cups:QUEUE        the print spooler's queue QUEUE\n";
+  }
+  if (pdf) {
+    forms += "  pdf:FILE          pages in the PDF file FILE, made when the run ends\n";
+    forms += "                    (on Letter, or on A4 where LC_PAPER says so)\n";
+  }
+  if (spooler || pdf) {
+    forms += "A PATH that starts with '/' or '.' is never taken for one of the other forms.\n";
+  }
+  return forms;
+}
+
 PrinterTarget ParsePrinterTarget(std::string_view target) {
   if (target.empty()) throw BadPrinterTarget("the printer target is empty");
   if (target.front() == '/' || target.front() == '.') {

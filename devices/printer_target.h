@@ -31,14 +31,9 @@ struct PrinterTarget {
   std::string value;
 };
 
-// The forms a target takes, as --help lists them: one "  FORM  meaning" line each.
-inline constexpr const char* kPrinterTargetForms =
-    "  PATH              a file (appended to), a character device or a named pipe\n"
-    "  cups              the print spooler's default destination\n"
-    "  cups:QUEUE        the print spooler's queue QUEUE\n"
-    "  pdf:FILE          pages in the PDF file FILE, made when the run ends (Letter, or A4\n"
-    "                    where LC_PAPER says so)\n"
-    "A PATH that starts with '/' or '.' is never taken for one of the other forms.\n";
+// The forms a target takes, as --help lists them: one "  FORM  meaning" line each; the spooler's
+// and the PDF printer's only where the build has them.
+std::string PrinterTargetForms(bool spooler, bool pdf);
 
 // Throws BadPrinterTarget. Opens nothing: a printer that is off is found when it prints.
 PrinterTarget ParsePrinterTarget(std::string_view target);
@@ -55,10 +50,12 @@ class DevicePrinterSink : public PrinterSink {
   virtual void finish() {}
 };
 
-// The module of a target's printer cannot be loaded (missing, broken, of another version, or a
-// library it needs is missing): the installation is incomplete. The message names the module's
-// file and why ("the PDF printer's module cannot be loaded: /usr/lib/holventa/printer_pdf.so:
-// cannot open shared object file: No such file or directory").
+// The module of a target's printer cannot be loaded (broken, of another module interface, or a
+// library it needs is missing) or is not installed: the installation is incomplete. The message
+// names the module's file and why ("the PDF printer's module cannot be loaded:
+// /usr/lib/holventa/printers/printer_pdf.so: libcairo.so.2: cannot open shared object file: No
+// such file or directory"), or the package to install ("the PDF printer is not installed (no
+// /usr/lib/holventa/printers/printer_pdf.so): install the package holventa-printer-pdf").
 struct PrinterModuleError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };

@@ -1,10 +1,9 @@
 // The print spooler's module (printer_cups.so): the sink of a `cups` or `cups:QUEUE` target.
-#include "build_settings.h"
 #include "devices/printer_module.h"
 #include "devices/spooler_printer.h"
 
-const char* holventa_printer_module_version() {
-  return holventa::settings::kVersion;
+int holventa_printer_module_interface() {
+  return holventa::kPrinterModuleInterface;
 }
 
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue) {

@@ -2,6 +2,7 @@
 // the terminal is given back, one line on standard error for each output of the run tells where
 // it went, and below them what libraries wrote while the screen was up.
 #include <cstdio>
+#include <string>
 
 #include "build_settings.h"
 #include "console/drive.h"
@@ -11,16 +12,30 @@
 #include "devices/printer_target.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
+#include "quest/order/order_common.h"
 
 int main(int argc, char** argv) {
   using namespace holventa;
+  // --version names the laboratory the order letter goes to, as set when the program was built.
+  std::string laboratory;
+  if (LabAddressIsSet()) {
+    laboratory = "The order letter goes to:\n";
+    for (const char* line : settings::kLabAddressLines) {
+      if (*line != '\0') laboratory += std::string("  ") + line + "\n";
+    }
+  } else {
+    laboratory = "No laboratory address was set in this build: its order letter names none.\n";
+  }
   const ProgramInfo program{
       .name = "holquest",
       .version = settings::kVersion,
       .summary = "Conducts the HOLVENTA home-environment health questionnaire on this terminal.",
       .devices = true,
       .printerDefault = settings::kPrinterPath,
-      .driveADefault = settings::kDriveAPath};
+      .driveADefault = settings::kDriveAPath,
+      .spooler = settings::kHasSpoolerPrinter,
+      .pdf = settings::kHasPdfPrinter,
+      .versionNotes = laboratory};
   const CommandLine cmd = ParseCommandLine(program, argc, argv);
   if (!cmd.run) return AnswerCommandLine(program, cmd);
   // What can never work in this run is refused before anything is made or shown: a PDF target

@@ -23,6 +23,8 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   cups
   # the PDF tests (poppler's tools) and the locales they print in (localedef's sources)
   poppler-utils locales
+  # the packages' checker (lintian), run on what `make package` builds
+  lintian
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
   ncurses-term man-db)

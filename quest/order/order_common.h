@@ -13,18 +13,41 @@
 
 namespace holventa {
 
+// What stands where the laboratory's address would, in a build without one: lines that say so
+// plainly, so that no one mails an order or a check to an address the build made up. Five lines,
+// none wider than a real address line, so the letters keep their layout; line 1 also stands as
+// the check's payee.
+inline constexpr const char* kNoLabAddressLines[5] = {
+    "NO LABORATORY ADDRESS WAS SET",  "This build of the program has",
+    "no laboratory's address: do not", "mail this letter or a check;",
+    "ask the program's supplier.",
+};
+
+// The address lines as set when the program was built, or the lines above when all five are
+// empty (no address was set): [0] unused, [1..5] UTF-8 source text.
+inline bool LabAddressIsSet(const char* const (&lines)[5] = settings::kLabAddressLines) {
+  for (const char* line : lines) {
+    if (*line != '\0') return true;
+  }
+  return false;
+}
+
+inline std::array<std::string, 6> LabAddressFrom(const char* const (&lines)[5]) {
+  const bool set = LabAddressIsSet(lines);
+  std::array<std::string, 6> address;
+  for (int i = 0; i < 5; ++i) address[i + 1] = set ? lines[i] : kNoLabAddressLines[i];
+  return address;
+}
+
 // `labAddressLines[1..5]`: the laboratory's name and postal address, as set when the program was
 // built ([0] unused). The settings are UTF-8 source text; inside the program they are code page
 // 437.
 inline const std::array<std::string, 6>& LabAddressLines() {
-  static const std::array<std::string, 6> lines = {
-      "",
-      Cp437(settings::kLabAddressLines[0]),
-      Cp437(settings::kLabAddressLines[1]),
-      Cp437(settings::kLabAddressLines[2]),
-      Cp437(settings::kLabAddressLines[3]),
-      Cp437(settings::kLabAddressLines[4]),
-  };
+  static const std::array<std::string, 6> lines = [] {
+    std::array<std::string, 6> address = LabAddressFrom(settings::kLabAddressLines);
+    for (int i = 1; i <= 5; ++i) address[i] = Cp437(address[i]);
+    return address;
+  }();
   return lines;
 }
 

@@ -271,8 +271,13 @@ TEST(ProgramCommandLine, HelpVersionAndAWrongCommandLineNeedNoTerminal) {
     }
     EXPECT_EQ(ran.err, row.err);
   }
-  EXPECT_TRUE(std::regex_match(RunWithoutATerminal(HOLQUEST_BINARY, {"--version"}).out,
-                               std::regex("holquest \\(HOLVENTA\\) [0-9]+\\.[0-9]+\\.[0-9]+\n")));
+  // The version, the laboratory of this build (the tests' own), the copyright and the licence.
+  EXPECT_TRUE(std::regex_match(
+      RunWithoutATerminal(HOLQUEST_BINARY, {"--version"}).out,
+      std::regex("holquest \\(HOLVENTA\\) [0-9]+\\.[0-9]+\\.[0-9]+\n"
+                 "The order letter goes to:\n  HOLVENTA LABORATORIES\n  ORDER DEPARTMENT\n"
+                 "  P\\.O\\. BOX 1000\n  MONTREAL, QUEBEC\n  CANADA  H3C 3J7\n"
+                 "Copyright \\(C\\) [0-9]{4} HOLVENTA\nLicense MIT: .*\n(.*\n){2}")));
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
 }
 
 // A copy of holquest whose modules' folder lacks the module, or holds one that is broken, of
-// another version, another printer's, or one whose library is missing. The working folder holds
+// another module interface, another printer's, or one whose library is missing. The working folder holds
 // good copies of the modules, and LD_LIBRARY_PATH names the build's modules' folder: neither is
 // looked at. The program says so in one line on standard error and ends with status 1, with not
 // a byte on the terminal and no drive A: made. A module that is not a whole regular file of
@@ -94,18 +94,16 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
     std::string name;
     std::string target;
     std::string moduleFrom;    // copied as the module; empty: none, "text": a file of text
-    std::string why;           // after the module's path
+    std::string why;           // after the module's path; empty: the module is not installed
     std::uintmax_t cutAt = 0;  // the PDF module cut to this many bytes
   } rows[] = {
-      {"no PDF module", "pdf:run.pdf", "",
-       "cannot open shared object file: No such file or directory"},
-      {"no spooler module", "cups", "",
-       "cannot open shared object file: No such file or directory"},
+      {"no PDF module", "pdf:run.pdf", "", ""},
+      {"no spooler module", "cups", "", ""},
       {"not a shared object", "pdf:run.pdf", "text", "invalid ELF header"},
       {"the spooler's module as the PDF module", "pdf:run.pdf", built / "printer_cups.so",
        "this is not the PDF printer's module"},
-      {"built for another version", "pdf:run.pdf", MODULE_OTHER_VERSION,
-       "built for version 0.0.1, not " + std::string(settings::kVersion)},
+      {"built for another module interface", "pdf:run.pdf", MODULE_OTHER_INTERFACE,
+       "built for module interface 2, not 1"},
       {"a library it needs is missing", "pdf:run.pdf", MODULE_NEEDING_A_LIBRARY,
        "libholventa_needed_library.so: cannot open shared object file: No such file or directory"},
       {"a FIFO", "pdf:run.pdf", "fifo", "it is not a regular file"},
@@ -151,19 +149,26 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
       }
     }
     const fs::path work = folder(row.name + " work");
-    fs::create_directories(work / "lib/holventa");
+    fs::create_directories(work / "lib/holventa/printers");
     for (const auto& good : fs::directory_iterator(built)) {
       fs::copy_file(good.path(), work / good.path().filename());
-      fs::copy_file(good.path(), work / "lib/holventa" / good.path().filename());
+      fs::copy_file(good.path(), work / "lib/holventa/printers" / good.path().filename());
     }
     Launch launch{{"--printer=" + row.target}, {{"LD_LIBRARY_PATH", built.string()}}};
     launch.stderrFile = dir_ + "/stderr";
     PtySession s(binary, work.string(), launch);
     EXPECT_EQ(s.waitForExit(), 1);
     EXPECT_EQ(s.output(), "");
-    EXPECT_EQ(ReadFile(launch.stderrFile),
-              std::string("holquest: ") + (pdf ? "the PDF printer" : "the print spooler") +
-                  "'s module cannot be loaded: " + module.string() + ": " + row.why + "\n");
+    const std::string printer = pdf ? "the PDF printer" : "the print spooler";
+    if (row.why.empty()) {
+      EXPECT_EQ(ReadFile(launch.stderrFile),
+                "holquest: " + printer + " is not installed (no " + module.string() +
+                    "): install the package holventa-printer-" + (pdf ? "pdf" : "cups") + "\n");
+    } else {
+      EXPECT_EQ(ReadFile(launch.stderrFile), "holquest: " + printer +
+                                                 "'s module cannot be loaded: " + module.string() +
+                                                 ": " + row.why + "\n");
+    }
     EXPECT_FALSE(fs::exists(work / "A"));
   }
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
 # and `DESTDIR=DIR cmake --install BUILD` each give exactly the two programs, holquest's printer
-# modules, their manual pages, the README and the licence; the installed programs run, carry none
-# of the test doubles, and the installed manual pages are found by man(1) and render without
-# warnings. The installed holquest links neither libcups nor cairo nor pango, and loads the
-# installed modules (a PDF or spooler target gets as far as the terminal check); the modules carry
-# no copy of the model's code.
+# modules, their manual pages (gzipped), the README, and for each package its copyright file and
+# changelog; the installed programs run, carry none of the test doubles, and the installed manual
+# pages are found by man(1) and render without warnings. The installed holquest links neither
+# libcups nor cairo nor pango, exports to its modules the symbols of printer_module.dynlist and no
+# others, and loads the installed modules (a PDF or spooler target gets as far as the terminal
+# check); the modules carry no copy of the model's code.
 #   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION MODULE_DIR (relative to the prefix)
 set -euo pipefail
 build=$1 configured_prefix=$2 version=$3 module_dir=$4
@@ -16,8 +17,11 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected_files() {  # the files under a prefix, relative to it
   printf '%s\n' bin/holintro bin/holquest "$module_dir/printer_cups.so" \
-    "$module_dir/printer_pdf.so" share/doc/holventa/LICENSE share/doc/holventa/README.md \
-    share/man/man1/holintro.1 share/man/man1/holquest.1
+    "$module_dir/printer_pdf.so" share/doc/holventa/README.md \
+    share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz
+  for package in holventa holventa-printer-cups holventa-printer-pdf; do
+    printf '%s\n' "share/doc/$package/copyright" "share/doc/$package/changelog.gz"
+  done
 }
 
 # The installed holquest under PREFIX_DIR loads its modules and links none of their libraries.
@@ -32,9 +36,12 @@ check_modules() {
     [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
       fail "holquest --printer=$target without a terminal: status $status, '$err'"
   done
-  # Each module takes the model's code page conversion from holquest, which exports it.
-  [[ $(nm -DC --defined-only "$dir/bin/holquest") == *" T holventa::Cp437ToUtf8"* ]] ||
-    fail "holquest does not export the model's functions"
+  # holquest exports the symbols of the module interface, and of its own code no others.
+  local listed exported
+  listed=$(grep -o '"[^"]*holventa[^"]*"' "$(dirname "$0")/../../devices/printer_module.dynlist" | tr -d '"' | sort)
+  exported=$(nm -DC --defined-only "$dir/bin/holquest" | cut -d' ' -f3- | grep holventa | sort)
+  [ "$exported" = "$listed" ] ||
+    fail "holquest exports"$'\n'"$exported"$'\n'"instead of the module interface's"$'\n'"$listed"
   for module in "$dir/$module_dir"/*.so; do
     local copied
     copied=$(nm -DC --defined-only "$module" | grep -E 'holventa::(Cp437|Printer::|Screen::)' || true)
@@ -62,13 +69,11 @@ check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFI
     doubles=$(grep -E 'holventa::(Fake|Scripted)|ConsoleFixture' <<<"$symbols" || true)
     [ -z "$doubles" ] || fail "$program carries test doubles: $(head -3 <<<"$doubles")"
     local warnings
-    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$dir/share/man/man1/$program.1" 2>&1 >/dev/null)
+    warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$dir/share/man/man1/$program.1.gz" 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "$program.1 renders with warnings: $warnings"
     MANWIDTH=80 man -M "$dir/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
       fail "man -M $dir/share/man $program finds no page"
   done
-  cmp -s "$dir/share/doc/holventa/LICENSE" "$(dirname "$0")/../../LICENSE" ||
-    fail "the installed LICENSE is not the project's"
   check_modules "$dir"
 }
 
@@ -81,4 +86,4 @@ cmake --install "$build" --prefix "$tmp/elsewhere/opt/holventa" >/dev/null
 check_tree "$tmp/elsewhere" /opt/holventa
 
 [ "$failures" -eq 0 ] || exit 1
-echo "install: the DESTDIR and --prefix trees hold the 8 files and work"
+echo "install: the DESTDIR and --prefix trees hold the $(expected_files | wc -l) files and work"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# The Debian package of this build, as `cpack -G DEB` makes it: its contents (`dpkg-deb -c`) are
-# the installed files under /usr, its control fields (`dpkg-deb -I`) name the package, the
-# project's version, the section, a maintainer and a description, and its Depends, computed from
-# the binaries and the printer modules, names the ncursesw, libcups and pangocairo library
-# packages, and the PDF printer's font. The unpacked programs run, and the unpacked holquest loads
-# the unpacked printer modules.
-#   package_test.sh BUILD_DIR VERSION MODULE_DIR (relative to the prefix)
+# The Debian packages of this build, as `cpack -G DEB` makes them: holventa (the programs, their
+# manual pages, the README), holventa-printer-cups and holventa-printer-pdf (one module each).
+# Each holds exactly its files under /usr, with its own copyright file (machine-readable, the
+# project's licence) and changelog; its control fields name the package, the project's version,
+# the section, a maintainer and a description. holventa depends on the terminal program's
+# libraries alone and suggests the printers; each printer depends on holventa of its release and
+# on its own libraries. Unpacked alone, holventa runs and says for a spooler or PDF target which
+# package to install; unpacked with the printers, holquest loads their modules.
+#   package_test.sh BUILD_DIR VERSION MODULE_DIR (relative to the prefix) SOURCE_DIR
 set -euo pipefail
-build=$1 version=$2 module_dir=$3
+build=$1 version=$2 module_dir=$3 source=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 failures=0
@@ -18,56 +20,138 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
   exit 1
 }
 arch=$(dpkg --print-architecture)
-deb=$tmp/out/holventa_${version}_${arch}.deb
-[ -f "$deb" ] || { echo "FAIL: no $deb; cpack made: $(ls "$tmp/out")" >&2; exit 1; }
+deb() { echo "$tmp/out/${1}_${version}_${arch}.deb"; }
+made=$(cd "$tmp/out" && ls -- *.deb | sort | tr '\n' ' ')
+want_made="holventa-printer-cups_${version}_${arch}.deb holventa-printer-pdf_${version}_${arch}.deb holventa_${version}_${arch}.deb "
+[ "$made" = "$want_made" ] || { echo "FAIL: cpack made '$made', not '$want_made'" >&2; exit 1; }
 
-# Contents: exactly these files (directories aside).
-got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-want=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest "./usr/$module_dir/printer_cups.so" \
-  "./usr/$module_dir/printer_pdf.so" ./usr/share/doc/holventa/LICENSE \
-  ./usr/share/doc/holventa/README.md ./usr/share/man/man1/holintro.1 \
-  ./usr/share/man/man1/holquest.1 | sort)
-[ "$got" = "$want" ] || fail "the package holds"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
+docs() { printf '%s\n' "./usr/share/doc/$1/changelog.gz" "./usr/share/doc/$1/copyright"; }
+declare -A contents=(
+  [holventa]=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest ./usr/share/doc/holventa/README.md \
+    ./usr/share/man/man1/holintro.1.gz ./usr/share/man/man1/holquest.1.gz; docs holventa)
+  [holventa-printer-cups]=$(printf '%s\n' "./usr/$module_dir/printer_cups.so"; docs holventa-printer-cups)
+  [holventa-printer-pdf]=$(printf '%s\n' "./usr/$module_dir/printer_pdf.so"; docs holventa-printer-pdf)
+)
+# The copyright file as LICENSE makes it: the machine-readable header, then the licence's text.
+license_paragraph=$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")
 
-# Control fields.
-info=$(dpkg-deb -I "$deb")
-field() { sed -n "s/^ $1: //p" <<<"$info"; }
-[ "$(field Package)" = holventa ] || fail "Package: '$(field Package)'"
-[ "$(field Version)" = "$version" ] || fail "Version: '$(field Version)', not $version"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture: '$(field Architecture)'"
-[ "$(field Section)" = misc ] || fail "Section: '$(field Section)'"
-[[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer: '$(field Maintainer)'"
-depends=$(field Depends)
-[[ $depends =~ (^|[ ,])libncursesw[0-9]+\ \(\>=\ [0-9] ]] ||
-  fail "Depends does not name the ncursesw library with a version: '$depends'"
-[[ $depends =~ (^|[ ,])libc6\ \( ]] || fail "Depends has no libc6: '$depends'"
-[[ $depends =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
-  fail "Depends has not the PDF printer's font: '$depends'"
-[[ $depends =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "Depends has no pangocairo: '$depends'"
-[[ $depends =~ (^|[ ,])libcups2\ \( ]] || fail "Depends has no libcups2: '$depends'"
-summary=$(field Description)
-body=$(sed -n '/^ Description: /,$p' <<<"$info" | tail -n +2)
-[ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "Description's summary line: '$summary'"
-[[ $body == *holquest*holintro* ]] || fail "Description has no paragraph on the programs: '$body'"
-if awk 'length > 80' <<<"$body" | grep .; then fail "Description lines longer than 80 columns"; fi
+for package in holventa holventa-printer-cups holventa-printer-pdf; do
+  file=$(deb "$package")
+  got=$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ {print $6}' | sort)
+  want=$(sort <<<"${contents[$package]}")
+  [ "$got" = "$want" ] || fail "$package holds"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
+
+  info=$(dpkg-deb -I "$file")
+  field() { sed -n "s/^ $1: //p" <<<"$info"; }
+  [ "$(field Package)" = "$package" ] || fail "Package: '$(field Package)', not $package"
+  [ "$(field Version)" = "$version" ] || fail "$package Version: '$(field Version)', not $version"
+  [ "$(field Architecture)" = "$arch" ] || fail "$package Architecture: '$(field Architecture)'"
+  [ "$(field Section)" = misc ] || fail "$package Section: '$(field Section)'"
+  [[ $(field Maintainer) =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "$package Maintainer: '$(field Maintainer)'"
+  summary=$(field Description)
+  body=$(sed -n '/^ Description: /,$p' <<<"$info" | tail -n +2)
+  [ -n "$summary" ] && [ "${#summary}" -le 80 ] || fail "$package Description's summary: '$summary'"
+  [ -n "$body" ] || fail "$package Description has no paragraph"
+  if awk 'length > 80' <<<"$body" | grep .; then fail "$package Description lines longer than 80 columns"; fi
+  [ -z "$(field Recommends)" ] || fail "$package recommends '$(field Recommends)'"
+  declare -g "depends_${package//-/_}=$(field Depends)"
+  declare -g "suggests_${package//-/_}=$(field Suggests)"
+
+  dpkg-deb -x "$file" "$tmp/$package"
+  dpkg-deb -x "$file" "$tmp/all"
+  copyright=$tmp/$package/usr/share/doc/$package/copyright
+  head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$package: the copyright file is not in the machine-readable format"
+  grep -qx "License: Expat" "$copyright" || fail "$package: the copyright file names no Expat licence"
+  [ "$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2)" = "$license_paragraph" ] ||
+    fail "$package: the copyright file's licence is not LICENSE"
+  zcat "$tmp/$package/usr/share/doc/$package/changelog.gz" | head -1 | grep -q "^holventa ($version) " ||
+    fail "$package: the changelog does not begin with this version"
+done
+
+# holventa: the terminal program's libraries, none of a printer's; both printers suggested.
+[[ $depends_holventa =~ (^|[ ,])libncursesw[0-9]+\ \(\>=\ [0-9] ]] ||
+  fail "holventa's Depends does not name the ncursesw library with a version: '$depends_holventa'"
+[[ $depends_holventa =~ (^|[ ,])libc6\ \( ]] || fail "holventa's Depends has no libc6: '$depends_holventa'"
+if grep -E 'cups|cairo|pango|fonts-|glib' <<<"$depends_holventa"; then
+  fail "holventa depends on a printer's library: '$depends_holventa'"
+fi
+[ "$suggests_holventa" = "holventa-printer-cups, holventa-printer-pdf" ] ||
+  fail "holventa suggests '$suggests_holventa'"
+for package in holventa_printer_cups holventa_printer_pdf; do
+  depends=depends_$package
+  [[ ${!depends} =~ (^|, )holventa\ \(=\ $version\)(,|$) ]] || fail "$package does not depend on holventa $version: '${!depends}'"
+done
+[[ $depends_holventa_printer_cups =~ (^|[ ,])libcups2\ \( ]] || fail "no libcups2: '$depends_holventa_printer_cups'"
+[[ $depends_holventa_printer_pdf =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "no pangocairo: '$depends_holventa_printer_pdf'"
+[[ $depends_holventa_printer_pdf =~ (^|[ ,])fonts-dejavu-core($|,) ]] || fail "no font: '$depends_holventa_printer_pdf'"
+
+# The manual pages are the project's, gzipped.
+for program in holquest holintro; do
+  zcat "$tmp/holventa/usr/share/man/man1/$program.1.gz" | cmp -s - "$source/man/$program.1" ||
+    fail "the packaged $program.1.gz is not man/$program.1"
+done
 
 # The unpacked programs run; the stripped binaries still start.
-dpkg-deb -x "$deb" "$tmp/root"
 for program in holquest holintro; do
-  out=$("$tmp/root/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
+  out=$("$tmp/holventa/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
   [[ $out == *"$version"* ]] || fail "$program --version prints '$out'"
-  file "$tmp/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+  file "$tmp/holventa/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
 for module in printer_cups printer_pdf; do
-  file "$tmp/root/usr/$module_dir/$module.so" | grep -q ', stripped' || fail "$module is not stripped"
+  file "$tmp/all/usr/$module_dir/$module.so" | grep -q ', stripped' || fail "$module is not stripped"
 done
-# A spooler or PDF target gets as far as the terminal check: its module was loaded.
+# Without the printers' packages a spooler or PDF target names the package to install; with them
+# it gets as far as the terminal check: its module was loaded.
 for target in "pdf:$tmp/run.pdf" cups; do
   status=0
-  err=$("$tmp/root/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
+  err=$("$tmp/holventa/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
+  case $target in
+    cups) printer="the print spooler" package=holventa-printer-cups module=printer_cups.so ;;
+    *) printer="the PDF printer" package=holventa-printer-pdf module=printer_pdf.so ;;
+  esac
+  line="holquest: $printer is not installed (no $tmp/holventa/usr/$module_dir/$module): install the package $package"
+  [ "$status" -eq 1 ] && [ "$err" = "$line" ] ||
+    fail "holquest --printer=$target without $package: status $status, '$err'"
+  status=0
+  err=$("$tmp/all/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
   [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
-    fail "the unpacked holquest --printer=$target: status $status, '$err'"
+    fail "holquest --printer=$target with $package: status $status, '$err'"
 done
 
+# Installed and removed by dpkg in a private root (any user may: --force-not-root; the libraries
+# are the machine's, so dependencies are not looked for there): the packages have no maintainer
+# scripts and no conffiles, so `remove` leaves no file and no package in the "rc" state, and
+# `purge` leaves nothing either.
+for package in holventa holventa-printer-cups holventa-printer-pdf; do
+  control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar t | sed 's|^\./||' | sort | tr '\n' ' ')
+  [ "$control" = "control md5sums " ] || fail "$package's control archive holds: $control"
+done
+root=$tmp/dpkg-root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 ||
+  { fail "dpkg $*: $(cat "$tmp/dpkg.log")"; }; }
+known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
+in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)"
+status=0
+err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
+[ "$err" = "holquest: standard input and output must be a terminal" ] ||
+  fail "the dpkg-installed holquest --printer=pdf: '$err'"
+in_root -r holventa-printer-pdf
+err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
+[[ $err == *"install the package holventa-printer-pdf" ]] ||
+  fail "holquest --printer=pdf: after holventa-printer-pdf was removed: '$err'"
+in_root -r holventa-printer-cups holventa
+left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
+[ -z "$left" ] || fail "dpkg -r leaves: $left"
+[ -z "$(known)" ] || fail "after dpkg -r, dpkg still knows: $(known)"
+in_root -i "$(deb holventa)"
+in_root -P holventa
+left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
+[ -z "$left" ] && [ -z "$(known)" ] || fail "dpkg -P leaves: $left $(known)"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "package: holventa_${version}_${arch}.deb, Depends: $depends"
+echo "holventa: Depends: $depends_holventa; Suggests: $suggests_holventa"
+echo "holventa-printer-cups: Depends: $depends_holventa_printer_cups"
+echo "holventa-printer-pdf: Depends: $depends_holventa_printer_pdf"
