@@ -1,6 +1,7 @@
 // The print spooler's module (printer_cups.so): the sink of a `cups` or `cups:QUEUE` target.
 #include "build_settings.h"
 #include "devices/printer_module.h"
+#include "devices/spooler_check.h"
 #include "devices/spooler_printer.h"
 
 const char* holventa_printer_module_version() {
@@ -9,4 +10,8 @@ const char* holventa_printer_module_version() {
 
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue) {
   return new holventa::SpoolerPrinterSink(queue);
+}
+
+void holventa_check_spooler_printer(const char* queue, holventa::Readiness* verdict) {
+  *verdict = holventa::CheckSpoolerQueue(queue);
 }

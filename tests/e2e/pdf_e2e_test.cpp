@@ -114,19 +114,21 @@ TEST_F(HolquestPdf, AccentedLettersOfTheNameAndTheCityComeBackAsThemselves) {
   EXPECT_TRUE(has(pages[2], "     l  Trois-Rivières,  Canada" + std::string(18, ' ') + "l"));
 }
 
-// The folder of the file is missing, or is read-only (as an ordinary user, the programs' users:
-// root writes through permission bits): the printer trap, with nothing left in the folder; once
-// it is mended the report prints again, and the file holds it.
+// The folder of the file is taken away after the start (a folder missing at start is refused
+// then), or is read-only (as an ordinary user, the programs' users: root writes through
+// permission bits): the printer trap, with nothing left in the folder; once it is mended the
+// report prints again, and the file holds it.
 TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
+  const auto makeIt = [](const std::string& f) {
+    fs::create_directory(f);
+    chmod(f.c_str(), 0777);
+  };
   struct Row {
     const char* name;
     std::function<void(const std::string&)> spoil, mend;
+    bool takenAwayAfterTheStart = false;
   } rows[] = {
-      {"missing folder", [](const std::string&) {},
-       [](const std::string& f) {
-         fs::create_directory(f);
-         chmod(f.c_str(), 0777);
-       }},
+      {"missing folder", makeIt, makeIt, true},
       {"read-only folder",
        [](const std::string& f) {
          fs::create_directory(f);
@@ -162,6 +164,7 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
     }
     PtySession s(program, work, launch);
     AnswerUpToTheReport(s);
+    if (row.takenAwayAfterTheStart) fs::remove(pages);
     s.type("\r");
     ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
         << s.screenText();

@@ -61,11 +61,13 @@ done
 for module in printer_cups printer_pdf; do
   file "$tmp/root/usr/$module_dir/$module.so" | grep -q ', stripped' || fail "$module is not stripped"
 done
-# A spooler or PDF target gets as far as the terminal check: its module was loaded.
+# A spooler or PDF target gets as far as the terminal check, or the spooler's module's own check
+# at start: its module was loaded.
 for target in "pdf:$tmp/run.pdf" cups; do
   status=0
   err=$("$tmp/root/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
-  [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+  [ "$status" -eq 1 ] && { [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+    [[ $target == cups && $err == "holquest: the printer cups cannot be used: the print spooler "* ]]; } ||
     fail "the unpacked holquest --printer=$target: status $status, '$err'"
 done
 
