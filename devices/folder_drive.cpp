@@ -115,8 +115,9 @@ bool NothingMountedOn(int dirFd, const std::vector<std::string>& roots) {
   for (const std::string& root : roots) {
     const std::string below = root.back() == '/' ? root : root + "/";
     if (real.native().size() <= below.size() || real.native().rfind(below, 0) != 0) continue;
-    for (std::filesystem::path dir = real; dir.native().size() >= below.size();
-         dir = dir.parent_path()) {
+    // Each folder from this one up to the root, the root itself left out ("/" is one character).
+    const size_t top = std::max<size_t>(below.size() - 1, 1);
+    for (std::filesystem::path dir = real; dir.native().size() > top; dir = dir.parent_path()) {
       if (IsMountRoot(dir)) return false;
     }
     return true;

@@ -23,8 +23,8 @@ std::string TargetName(const PrinterTarget& target);
 // its module (throws PrinterModuleError when that cannot be loaded).
 Readiness CheckPrinterTarget(const PrinterTarget& target);
 
-// The printer of the run, passing everything to `sink`, and keeping the last failure while no
-// later attempt has succeeded: the printer was not ready when the run ended.
+// The printer of the run, passing everything to `sink`, and keeping the last failure until a
+// document has printed after it: while it is kept, the printer is not ready.
 class WatchedPrinterSink : public DevicePrinterSink {
  public:
   WatchedPrinterSink(std::unique_ptr<DevicePrinterSink> sink, PrinterTarget target)
@@ -32,10 +32,10 @@ class WatchedPrinterSink : public DevicePrinterSink {
 
   void beginDocument(std::string_view title) override { sink_->beginDocument(title); }
   void writeLine(std::string_view line) override {
-    watch([&] { sink_->writeLine(line); });
+    watch([&] { sink_->writeLine(line); }, false);
   }
   void endDocument() override {
-    watch([&] { sink_->endDocument(); });
+    watch([&] { sink_->endDocument(); }, true);
   }
   void abandonDocument() override { sink_->abandonDocument(); }
   std::string pagesWentTo() const override { return sink_->pagesWentTo(); }
@@ -46,11 +46,13 @@ class WatchedPrinterSink : public DevicePrinterSink {
   const std::optional<std::string>& notReady() const { return notReady_; }
 
  private:
+  // A complete document has printed (a sink that gathers its lines takes every line until then,
+  // ready or not).
   template <class Call>
-  void watch(Call call) {
+  void watch(Call call, bool documentComplete) {
     try {
       call();
-      notReady_.reset();
+      if (documentComplete) notReady_.reset();
     } catch (const PrinterFault& fault) {
       notReady_ = FaultReason(fault.what());
       throw;

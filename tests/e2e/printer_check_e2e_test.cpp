@@ -26,20 +26,24 @@ namespace {
 namespace fs = std::filesystem;
 
 // Where the program is refused, `line` is its one line on standard error; where it starts, it is
-// empty, and the run is ended at the first question.
+// empty, and the run is ended at the first question. `program`, where given, is what starts
+// holquest with the launch (as an ordinary user).
 struct Start {
   const char* name;
   std::string target;
   std::string line;
+  bool asAnOrdinaryUser = false;
 };
 
 void ExpectStarts(const std::string& dir, const Start& row,
-                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
+                  const std::vector<std::pair<std::string, std::string>>& env = {},
+                  const std::function<std::string(Launch&)>& program = nullptr) {
   SCOPED_TRACE(row.name);
   fs::remove_all(dir + "/A");  // made by the run before
   Launch launch{{"--printer=" + row.target}, env};
   launch.stderrFile = dir + "/stderr";
-  PtySession s(HOLQUEST_BINARY, dir, launch);
+  const std::string binary = program ? program(launch) : HOLQUEST_BINARY;
+  PtySession s(binary, dir, launch);
   if (row.line.empty()) {
     EXPECT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << ReadFile(launch.stderrFile);
     s.type("\x03");
@@ -56,8 +60,10 @@ void ExpectStarts(const std::string& dir, const Start& row,
 
 using HolquestPrinterCheck = DeviceTest;
 
+// The read-only folders as an ordinary user, the programs' users (root writes through them).
 TEST_F(HolquestPrinterCheck, AFileOrPdfTargetIsRefusedOnlyWhereItsFolderCanNeverBe) {
   const std::string work = folder("work");
+  chmod(work.c_str(), 0777);
   WriteFile(dir_ + "/plain", "a file, not a folder\n");
   const std::string readOnly = folder("read-only");
   chmod(readOnly.c_str(), 0555);
@@ -66,7 +72,7 @@ TEST_F(HolquestPrinterCheck, AFileOrPdfTargetIsRefusedOnlyWhereItsFolderCanNever
   const Start rows[] = {
       {"file, missing folder", missing + "/P.TXT", "the folder " + missing + " does not exist"},
       {"file, a file as its folder", dir_ + "/plain/P.TXT", dir_ + "/plain is not a folder"},
-      {"file, read-only folder", readOnly + "/P.TXT", ""},
+      {"file, read-only folder", readOnly + "/P.TXT", "", true},
       {"file, fine folder", fine + "/P.TXT", ""},
       {"file in the working folder", "P.TXT", ""},
       {"a folder in the file's place", fine, ""},
@@ -75,10 +81,14 @@ TEST_F(HolquestPrinterCheck, AFileOrPdfTargetIsRefusedOnlyWhereItsFolderCanNever
        "the folder " + missing + " does not exist"},
       {"pdf, a file as its folder", "pdf:" + dir_ + "/plain/r.pdf",
        dir_ + "/plain is not a folder"},
-      {"pdf, read-only folder", "pdf:" + readOnly + "/r.pdf", ""},
+      {"pdf, read-only folder", "pdf:" + readOnly + "/r.pdf", "", true},
       {"pdf, fine folder", "pdf:" + fine + "/r.pdf", ""},
   };
-  for (const Start& row : rows) ExpectStarts(work, row);
+  for (const Start& row : rows) {
+    ExpectStarts(work, row, {}, [&](Launch& launch) {
+      return row.asAnOrdinaryUser ? asAnOrdinaryUser(launch) : std::string(HOLQUEST_BINARY);
+    });
+  }
   EXPECT_TRUE(fs::is_empty(fine));
 }
 
