@@ -16,11 +16,14 @@ struct IppDelete {
   void operator()(ipp_t* ipp) const { ippDelete(ipp); }
 };
 
-Readiness NotAnswering(const std::string& host) {
-  return {State::kNotReady,
-          std::string("the print spooler at ") + host + " does not answer (" +
-              cupsLastErrorString() + ")",
-          ""};
+// A step that ran out of time says so; one that ended sooner, what libcups says of it.
+Readiness NotAnswering(const std::string& host, std::chrono::steady_clock::time_point start,
+                       std::chrono::milliseconds limit) {
+  std::string why = "the print spooler at " + host + " does not answer";
+  if (std::chrono::steady_clock::now() - start < limit) {
+    why += std::string(" (") + cupsLastErrorString() + ")";
+  }
+  return {State::kNotReady, why, ""};
 }
 
 }  // namespace
@@ -39,19 +42,20 @@ Readiness CheckSpoolerQueue(const std::string& queue, const std::string& server,
       return {State::kNever, "the print spooler cannot be reached at " + host,
               "lpstat -r says whether it runs"};
     }
-    return NotAnswering(host);
+    return NotAnswering(host, start, limit);
   }
   httpSetTimeout(http.get(), std::chrono::duration<double>(limit).count(), nullptr, nullptr);
 
   std::string name = queue;
   if (name.empty()) {
+    const auto asked = std::chrono::steady_clock::now();
     const char* byDefault = cupsGetDefault2(http.get());
     if (byDefault == nullptr) {
       if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
         return {State::kNever, "the print spooler has no default destination",
                 "lpstat -p lists the queues; name one as cups:QUEUE"};
       }
-      return NotAnswering(host);
+      return NotAnswering(host, asked, limit);
     }
     name = byDefault;
   }
@@ -63,13 +67,14 @@ Readiness CheckSpoolerQueue(const std::string& queue, const std::string& server,
   static const char* const kAsked[] = {"printer-state", "printer-is-accepting-jobs"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
                 kAsked);
+  const auto asked = std::chrono::steady_clock::now();
   const std::unique_ptr<ipp_t, IppDelete> response(cupsDoRequest(http.get(), request, "/"));
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
     return {State::kNever, "the print spooler has no queue " + name, "lpstat -p lists the queues"};
   }
   // Any other refusal (a password asked, a spooler in trouble) may pass: the printer message
   // shows it when the report prints.
-  if (!response) return NotAnswering(host);
+  if (!response) return NotAnswering(host, asked, limit);
   if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     return {State::kNotReady,
             "the print spooler refuses to tell of the queue " + name + " (" +
