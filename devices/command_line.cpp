@@ -15,11 +15,12 @@ namespace {
 
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
-enum Code : int { kPrinter = 256, kDriveA, kHelp, kVersion };
+enum Code : int { kPrinter = 256, kDriveA, kCheck, kHelp, kVersion };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
     {"drive-a", required_argument, nullptr, kDriveA},
+    {"check", no_argument, nullptr, kCheck},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -101,7 +102,7 @@ std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
   std::string out;
   if (program.devices) {
-    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR]\n";
+    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--check]\n";
   } else {
     out += "Usage: " + name + "\n";
   }
@@ -113,6 +114,8 @@ std::string HelpText(const ProgramInfo& program) {
     out += "                    mount point; a folder named here is never created\n";
     out += "                    (default: " + drive +
            (IsRelative(drive) ? ", created when missing" : "") + ")\n";
+    out += "  --check           check the printer and drive A:, one line each, and exit\n";
+    out += "                    (status 0 when both can work now, 1 when one cannot)\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -165,6 +168,9 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
       case kDriveA:
         drive = optarg;
         driveNamed = true;
+        break;
+      case kCheck:
+        cmd.check = true;
         break;
       case kHelp:
         cmd.out = HelpText(program);

@@ -87,7 +87,11 @@ TEST(CommandLine, RunsOnTheNamedOrTheDefaultDevices) {
     EXPECT_EQ(cmd.printer.value, row.printer);
     EXPECT_EQ(cmd.driveA, row.drive);
     EXPECT_EQ(cmd.createDriveA, row.create);
+    EXPECT_FALSE(cmd.check);
   }
+  const CommandLine check = Parse(kQuest, {"--check", "--printer=cups"});
+  EXPECT_TRUE(check.run && check.check);
+  EXPECT_EQ(check.printer.kind, Kind::kSpooler);
 }
 
 TEST(CommandLine, AnAbsoluteDefaultDriveIsNeverMade) {
@@ -125,6 +129,8 @@ TEST(CommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
       {kQuest, {"--drive-a="}, "holquest: --drive-a: no folder named"},
       {kIntro, {"--printer=x"}, "holintro: unrecognized option '--printer=x'"},
       {kIntro, {"--drive-a", "A"}, "holintro: unrecognized option '--drive-a'"},
+      {kIntro, {"--check"}, "holintro: unrecognized option '--check'"},
+      {kQuest, {"--check=x"}, "holquest: option '--check' doesn't allow an argument"},
       {kIntro, {"intro"}, "holintro: unexpected argument 'intro'"},
       // An error before --help is the error.
       {kQuest, {"--bogus", "--help"}, "holquest: unrecognized option '--bogus'"},
@@ -180,11 +186,13 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitWith0) {
 TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
   const std::string quest = HelpText(kQuest);
   EXPECT_EQ(quest.substr(0, quest.find('\n')),
-            "Usage: holquest [--printer=TARGET] [--drive-a=DIR]");
+            "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--check]");
   for (const char* part :
        {"\n  --printer=TARGET  the printer (default: PRINTER.TXT)\n",
         "\n  --drive-a=DIR     the folder that stands for drive A:",
-        "(default: A, created when missing)\n", "\n  --help            show this help and exit\n",
+        "(default: A, created when missing)\n",
+        "\n  --check           check the printer and drive A:, one line each, and exit\n",
+        "\n  --help            show this help and exit\n",
         "\n  --version         show the program's name and version and exit\n",
         "\n  cups:QUEUE        the print spooler's queue QUEUE\n",
         "\n  pdf:FILE          pages in the PDF file FILE, made when the run ends",

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -89,11 +90,52 @@ class Fd {
   int fd_;
 };
 
-// The folder, opened for the operations that follow; a folder that is not there is no disk.
-int OpenFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) Fail(Kind::kNoDisk, "no disk in drive A: (" + folder + ")", errno);
-  return fd;
+// Something is mounted on `dir` (the root of a file system, or of a bind mount).
+bool IsMountRoot(const std::filesystem::path& dir) {
+  struct statx sx {};
+  if (::statx(AT_FDCWD, dir.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
+      (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
+    return (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  }
+  // A kernel that does not say: another file system than its parent's, or the top of one.
+  struct stat mine {
+  }, parent{};
+  if (::stat(dir.c_str(), &mine) != 0 || ::stat(dir.parent_path().c_str(), &parent) != 0) {
+    return false;
+  }
+  return mine.st_dev != parent.st_dev || mine.st_ino == parent.st_ino;
+}
+
+// The open folder `dirFd` stands below one of `roots` (its real path, links resolved), and
+// nothing is mounted on it or on a folder between it and that root.
+bool NothingMountedOn(int dirFd, const std::vector<std::string>& roots) {
+  std::error_code error;
+  const std::filesystem::path real =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dirFd), error);
+  if (error) return false;
+  for (const std::string& root : roots) {
+    const std::string below = root.back() == '/' ? root : root + "/";
+    if (real.native().size() <= below.size() || real.native().rfind(below, 0) != 0) continue;
+    // Each folder from this one up to the root, the root itself left out ("/" is one character).
+    const size_t top = std::max<size_t>(below.size() - 1, 1);
+    for (std::filesystem::path dir = real; dir.native().size() > top; dir = dir.parent_path()) {
+      if (IsMountRoot(dir)) return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string Measured(double bytes) {
+  static const char* const kUnits[] = {"bytes", "kB", "MB", "GB", "TB"};
+  size_t unit = 0;
+  while (bytes >= 1000 && unit + 1 < std::size(kUnits)) {
+    bytes /= 1000;
+    ++unit;
+  }
+  char out[32];
+  std::snprintf(out, sizeof out, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, kUnits[unit]);
+  return out;
 }
 
 // Calls `each` with the name of every regular file of the folder (symbolic links are not
@@ -233,13 +275,29 @@ void RemoveStaleTemporaryFiles(int dirFd) {
 
 }  // namespace
 
-FolderDrive::FolderDrive(std::string folder) : folder_(std::move(folder)) {}
+std::vector<std::string> StickMountRoots() {
+  return {"/media", "/mnt", "/run/media"};
+}
+
+FolderDrive::FolderDrive(std::string folder, std::vector<std::string> mountRoots)
+    : folder_(std::move(folder)), mountRoots_(std::move(mountRoots)) {}
+
+// The folder, opened for the operations that follow; a folder that is not there, or a stick's
+// mount point with no stick mounted on it, is no disk.
+int FolderDrive::openFolder() const {
+  Fd fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) Fail(Kind::kNoDisk, "no disk in drive A: (" + folder_ + ")", errno);
+  if (NothingMountedOn(fd.get(), mountRoots_)) {
+    throw DiskFault(Kind::kNoDisk, "no disk in drive A: (nothing is mounted on " + folder_ + ")");
+  }
+  return fd.release();
+}
 
 // The name comes from typed text: only the checked 8.3 name is ever used, inside the folder,
 // and no symbolic link is followed.
 std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
   const std::string name = Cp437ToUtf8(DiskName(path));
-  Fd dir(OpenFolder(folder_));
+  Fd dir(openFolder());
   RemoveStaleTemporaryFiles(dir.get());
   for (int attempt = 0;; ++attempt) {
     char temp[16];
@@ -275,7 +333,7 @@ std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
 
 DirectoryListing FolderDrive::list(std::string_view path) {
   const std::string wanted = DiskName(path);
-  Fd dir(OpenFolder(folder_));
+  Fd dir(openFolder());
   DirectoryListing listing{std::string(kDrivePrefix), {}, 0};
   ForEachFile(dir.get(), [&](const char* entry, const struct stat&) {
     if (StoredName(entry) == wanted) listing.entries.push_back(wanted);
@@ -298,6 +356,39 @@ std::string PrepareDefaultFolder(const std::string& folder) {
   }
   if ((st.st_mode & S_IWOTH) != 0) return "other users can write in it";
   return "";
+}
+
+Readiness CheckDriveA(const std::string& folder, bool madeWhenMissing,
+                      const std::vector<std::string>& mountRoots) {
+  using State = Readiness::State;
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    const int error = errno;
+    if (error == ENOENT && madeWhenMissing) {
+      const std::string parent = std::filesystem::path(folder).parent_path().empty()
+                                     ? "."
+                                     : std::filesystem::path(folder).parent_path().string();
+      if (::faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) == 0) {
+        return {State::kReady, "ready, the folder is made at start-up", ""};
+      }
+    }
+    if (error == ENOENT) return {State::kNotReady, "no disk: the folder does not exist", ""};
+    if (error == ENOTDIR) return {State::kNotReady, "no disk: it is not a folder", ""};
+    return {State::kNotReady, std::string("no disk: ") + std::strerror(error), ""};
+  }
+  if (NothingMountedOn(dir.get(), mountRoots)) {
+    return {State::kNotReady, "no disk: nothing is mounted on the folder", ""};
+  }
+  if (::faccessat(dir.get(), ".", W_OK, AT_EACCESS) != 0) {
+    return {State::kNotReady, std::string("write-protected: ") + std::strerror(errno), ""};
+  }
+  struct statvfs fs {};
+  if (::fstatvfs(dir.get(), &fs) != 0) {
+    return {State::kNotReady, std::string("cannot be read: ") + std::strerror(errno), ""};
+  }
+  const double free = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  if (fs.f_bavail == 0) return {State::kNotReady, "the disk is full", ""};
+  return {State::kReady, "ready, " + Measured(free) + " free", ""};
 }
 
 }  // namespace holventa

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <set>
 
 #include "console/disk_name.h"
@@ -305,6 +306,90 @@ TEST(FolderDrive, FailuresAreDiskFaults) {
   EXPECT_EQ(KindOf([&] { drive.list("A:\\JOM70501.LRG"); }), Kind::kNotFound);
   fs::create_directory(a.path / "JOM70501.LRG");  // an entry of that name that is no file
   EXPECT_EQ(KindOf([&] { drive.list("A:\\JOM70501.LRG"); }), Kind::kNotFound);
+}
+
+// A folder below the places where sticks are mounted (here a temporary folder standing for
+// /media) with nothing mounted on it, or on a folder between, holds no disk: the file would go on
+// the system's own disk. Below a mounted file system (/proc stands for a stick) it is a drive.
+TEST(FolderDrive, AStickMountPointWithNothingMountedOnItHoldsNoDisk) {
+  TempFolder media;
+  const fs::path root = fs::canonical(media.path);
+  fs::create_directories(root / "ann/STICK/SUB");
+  WriteFile(root / "ann/STICK/JOM70501.LRG", "kept\r\n");
+  for (const fs::path& folder : {root / "ann/STICK", root / "ann/STICK/SUB", root / "ann"}) {
+    SCOPED_TRACE(folder);
+    FolderDrive unmounted(folder.string(), {root.string()});
+    EXPECT_EQ(KindOf([&] { unmounted.create("A:\\JOM70501.LRG"); }), Kind::kNoDisk);
+    EXPECT_EQ(KindOf([&] { unmounted.list("A:\\JOM70501.LRG"); }), Kind::kNoDisk);
+    EXPECT_EQ(CheckDriveA(folder.string(), false, {root.string()}).reason,
+              "no disk: nothing is mounted on the folder");
+  }
+  EXPECT_EQ(Entries(root / "ann/STICK"), (std::set<std::string>{"JOM70501.LRG", "SUB"}));
+  EXPECT_EQ(ReadFile(root / "ann/STICK/JOM70501.LRG"), "kept\r\n");
+  // The same folder where sticks are not mounted is a plain folder.
+  FolderDrive plain((root / "ann/STICK").string(), {"/media", "/mnt", "/run/media"});
+  EXPECT_EQ(plain.list("A:\\JOM70501.LRG").entries, std::vector<std::string>{"JOM70501.LRG"});
+  // A mounted file system, and a folder below it.
+  for (const char* folder : {"/proc", "/proc/self"}) {
+    SCOPED_TRACE(folder);
+    FolderDrive mounted(folder, {"/"});
+    EXPECT_EQ(KindOf([&] { mounted.list("A:\\NONE"); }), Kind::kNotFound);
+  }
+}
+
+// What --check says of drive A:, looking only: nothing is made or written.
+TEST(CheckDriveA, SaysWhetherTheFolderTakesAFileAndItsFreeSpace) {
+  TempFolder a;
+  chmod(a.path.c_str(), 0755);
+  WriteFile(a.path / "plain", "");
+  fs::create_directory(a.path / "ro");
+  chmod((a.path / "ro").c_str(), 0555);
+  fs::create_directory(a.path / "rw");
+  chmod((a.path / "rw").c_str(), 0777);
+  using State = Readiness::State;
+  struct Row {
+    const char* name;
+    std::string folder;
+    bool made;
+    State state;
+    std::string reason;  // a regular expression
+  } rows[] = {
+      {"missing", (a.path / "none").string(), false, State::kNotReady,
+       "no disk: the folder does not exist"},
+      {"missing, made at start-up", (a.path / "rw/none").string(), true, State::kReady,
+       "ready, the folder is made at start-up"},
+      {"a file", (a.path / "plain").string(), false, State::kNotReady,
+       "no disk: it is not a folder"},
+      {"read-only", (a.path / "ro").string(), false, State::kNotReady,
+       "write-protected: Permission denied"},
+      {"fine", (a.path / "rw").string(), false, State::kReady,
+       "ready, [0-9]+(\\.[0-9])? (bytes|kB|MB|GB|TB) free"},
+  };
+  const auto check = [&](const Row& row) {
+    const Readiness r = CheckDriveA(row.folder, row.made, {});
+    return r.state == row.state && std::regex_match(r.reason, std::regex(row.reason));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (geteuid() != 0) {
+      EXPECT_TRUE(check(row)) << CheckDriveA(row.folder, row.made, {}).reason;
+      continue;
+    }
+    // Root writes through permission bits: as root the check runs as "nobody".
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(77);
+      _exit(check(row) ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 77) << "could not become an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << CheckDriveA(row.folder, row.made, {}).reason;
+  }
+  EXPECT_EQ(Entries(a.path), (std::set<std::string>{"plain", "ro", "rw"}));
+  EXPECT_TRUE(fs::is_empty(a.path / "rw"));
 }
 
 // Writes `text` to a file of /proc/self (a user namespace's maps).

@@ -182,3 +182,17 @@ std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target
 }
 
 }  // namespace holventa
+
+namespace holventa {
+
+void* PrinterModuleEntry(const PrinterModule& module, const char* entry) {
+  Load(module);
+  // Loaded already: the same handle, and the module stays loaded as before.
+  const std::string file = ModuleFile(module);
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* found = handle == nullptr ? nullptr : dlsym(handle, entry);
+  if (found == nullptr) Fail(module, file, std::string("this is not ") + module.what + "'s module");
+  return found;
+}
+
+}  // namespace holventa

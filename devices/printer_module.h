@@ -19,6 +19,7 @@
 #pragma once
 
 #include "devices/printer_target.h"
+#include "devices/readiness.h"
 
 namespace holventa {
 
@@ -39,11 +40,20 @@ inline constexpr const char* kPrinterModuleInterfaceEntry = "holventa_printer_mo
 // default destination; the PDF file). Opens nothing yet, as OpenPrinterTarget.
 using OpenModulePrinter = DevicePrinterSink* (*)(const char* value);
 
+// A module's check, before the run, of whether its target can print (printer_readiness.h).
+using CheckModulePrinter = void (*)(const char* value, Readiness* verdict);
+inline constexpr const char* kSpoolerCheckEntry = "holventa_check_spooler_printer";
+
+// The entry `entry` of `module`, loaded and checked as OpenPrinterTarget loads it. Throws
+// PrinterModuleError.
+void* PrinterModuleEntry(const PrinterModule& module, const char* entry);
+
 }  // namespace holventa
 
 extern "C" {
 // The module interface the module was built for (kPrinterModuleInterface).
 int holventa_printer_module_interface();
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue);
+void holventa_check_spooler_printer(const char* queue, holventa::Readiness* verdict);
 holventa::DevicePrinterSink* holventa_open_pdf_printer(const char* path);
 }

@@ -1,5 +1,6 @@
 // The print spooler's module (printer_cups.so): the sink of a `cups` or `cups:QUEUE` target.
 #include "devices/printer_module.h"
+#include "devices/spooler_check.h"
 #include "devices/spooler_printer.h"
 
 int holventa_printer_module_interface() {
@@ -8,4 +9,8 @@ int holventa_printer_module_interface() {
 
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue) {
   return new holventa::SpoolerPrinterSink(queue);
+}
+
+void holventa_check_spooler_printer(const char* queue, holventa::Readiness* verdict) {
+  *verdict = holventa::CheckSpoolerQueue(queue);
 }

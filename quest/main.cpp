@@ -2,6 +2,7 @@
 // the terminal is given back, one line on standard error for each output of the run tells where
 // it went, and below them what libraries wrote while the screen was up.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "build_settings.h"
@@ -9,10 +10,45 @@
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/held_stderr.h"
+#include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
 #include "devices/terminal.h"
+#include "quest/exit_lines.h"
 #include "quest/interview.h"
 #include "quest/order/order_common.h"
+
+namespace {
+
+using namespace holventa;
+
+// --check: one line for the printer and one for drive A: on standard output; 0 when both can
+// work now.
+int Check(const CommandLine& cmd) {
+  Readiness printer;
+  if (const std::string why = PdfTargetRefusal(cmd.printer); !why.empty()) {
+    printer = {Readiness::State::kNever, why, ""};
+  } else {
+    try {
+      OpenPrinterTarget(cmd.printer);
+      printer = CheckPrinterTarget(cmd.printer);
+    } catch (const PrinterModuleError& e) {
+      printer = {Readiness::State::kNever, e.what(), ""};
+    }
+  }
+  const char* const kWords[] = {"", "not ready: ", "cannot be used: "};
+  std::printf("printer %s: %s%s\n", Printable(TargetName(cmd.printer)).c_str(),
+              kWords[static_cast<int>(printer.state)], Printable(printer.said()).c_str());
+  const Readiness drive = CheckDriveA(cmd.driveA, cmd.createDriveA);
+  std::error_code ignored;
+  std::printf("drive A: %s: %s\n",
+              Printable(std::filesystem::absolute(cmd.driveA, ignored).lexically_normal().string())
+                  .c_str(),
+              Printable(drive.said()).c_str());
+  return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady ? 0
+                                                                                              : 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace holventa;
@@ -38,6 +74,7 @@ int main(int argc, char** argv) {
       .versionNotes = laboratory};
   const CommandLine cmd = ParseCommandLine(program, argc, argv);
   if (!cmd.run) return AnswerCommandLine(program, cmd);
+  if (cmd.check) return Check(cmd);
   // What can never work in this run is refused before anything is made or shown: a PDF target
   // that is no file, a printer whose module cannot be loaded, a default drive A: that others
   // could read or write.
@@ -45,10 +82,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", Printable(why).c_str());
     return 1;
   }
-  // The devices outlive the run on the terminal: they tell where the outputs went after it.
-  std::unique_ptr<DevicePrinterSink> printer;
+  // The devices outlive the run on the terminal: they tell where the outputs went after it. A
+  // printer whose module cannot be loaded, or that can never become ready in this run, stops the
+  // program before anything is made or shown.
+  std::unique_ptr<WatchedPrinterSink> printer;
   try {
-    printer = OpenPrinterTarget(cmd.printer);
+    printer = std::make_unique<WatchedPrinterSink>(OpenPrinterTarget(cmd.printer), cmd.printer);
+    if (const Readiness ready = CheckPrinterTarget(cmd.printer);
+        ready.state == Readiness::State::kNever) {
+      std::fprintf(stderr, "holquest: the printer %s cannot be used: %s\n",
+                   Printable(TargetName(cmd.printer)).c_str(), Printable(ready.said()).c_str());
+      return 1;
+    }
   } catch (const PrinterModuleError& e) {
     std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 1;
@@ -76,6 +121,12 @@ int main(int argc, char** argv) {
   }
   for (const std::string& file : drive.writtenFiles()) {
     std::fprintf(stderr, "holquest: the personal data file is %s\n", Printable(file).c_str());
+  }
+  // Ended (Ctrl+C, a hang-up, SIGTERM) while the printer was not ready, at its message.
+  if (status != 0 && printer->notReady()) {
+    std::fputs(Printable(PrinterNotReadyLines(TargetName(cmd.printer), *printer->notReady()), true)
+                   .c_str(),
+               stderr);
   }
   held.show();
   return status;

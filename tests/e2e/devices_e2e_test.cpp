@@ -235,7 +235,11 @@ TEST(ProgramCommandLine, HelpVersionAndAWrongCommandLineNeedNoTerminal) {
     int status;
     std::string outStart, err;
   } rows[] = {
-      {HOLQUEST_BINARY, {"--help"}, 0, "Usage: holquest [--printer=TARGET] [--drive-a=DIR]\n", ""},
+      {HOLQUEST_BINARY,
+       {"--help"},
+       0,
+       "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--check]\n",
+       ""},
       {HOLINTRO_BINARY, {"--help"}, 0, "Usage: holintro\n", ""},
       {HOLQUEST_BINARY, {"--version"}, 0, "holquest (HOLVENTA) ", ""},
       {HOLINTRO_BINARY, {"--version"}, 0, "holintro (HOLVENTA) ", ""},

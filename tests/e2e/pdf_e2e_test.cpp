@@ -114,19 +114,21 @@ TEST_F(HolquestPdf, AccentedLettersOfTheNameAndTheCityComeBackAsThemselves) {
   EXPECT_TRUE(has(pages[2], "     l  Trois-Rivières,  Canada" + std::string(18, ' ') + "l"));
 }
 
-// The folder of the file is missing, or is read-only (as an ordinary user, the programs' users:
-// root writes through permission bits): the printer trap, with nothing left in the folder; once
-// it is mended the report prints again, and the file holds it.
+// The folder of the file is taken away after the start (a folder missing at start is refused
+// then), or is read-only (as an ordinary user, the programs' users: root writes through
+// permission bits): the printer trap, with nothing left in the folder; once it is mended the
+// report prints again, and the file holds it.
 TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
+  const auto makeIt = [](const std::string& f) {
+    fs::create_directory(f);
+    chmod(f.c_str(), 0777);
+  };
   struct Row {
     const char* name;
     std::function<void(const std::string&)> spoil, mend;
+    bool takenAwayAfterTheStart = false;
   } rows[] = {
-      {"missing folder", [](const std::string&) {},
-       [](const std::string& f) {
-         fs::create_directory(f);
-         chmod(f.c_str(), 0777);
-       }},
+      {"missing folder", makeIt, makeIt, true},
       {"read-only folder",
        [](const std::string& f) {
          fs::create_directory(f);
@@ -134,10 +136,6 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
        },
        [](const std::string& f) { chmod(f.c_str(), 0777); }},
   };
-  // As root the program runs as "nobody", from a copy (with its modules) that user can reach.
-  chmod(dir_.c_str(), 0777);
-  const std::string binary = holquestCopy("program");
-  const bool root = geteuid() == 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string pages = dir_ + "/" + row.name, pdf = pages + "/run.pdf";
@@ -145,23 +143,10 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
     const std::string work = folder(std::string(row.name) + " run");
     chmod(work.c_str(), 0777);
     Launch launch{{"--printer=pdf:" + pdf}, {{"HOME", work}}};
-    std::string program = binary;
-    if (root) {
-      // The sanitizers' suppressions are read at start-up, by "nobody" too: from a copy it can
-      // reach (the checkout may stand in a folder only root can enter).
-      if (const char* lsan = std::getenv("LSAN_OPTIONS"); lsan != nullptr) {
-        const std::string copy = dir_ + "/lsan.supp";
-        std::filesystem::copy_file(std::string(HOLVENTA_SOURCE_DIR) + "/scripts/lsan.supp", copy,
-                                   std::filesystem::copy_options::overwrite_existing);
-        chmod(copy.c_str(), 0644);
-        launch.env.push_back({"LSAN_OPTIONS", "suppressions=" + copy});
-      }
-      launch.args.insert(launch.args.begin(),
-                         {"--reuid=65534", "--regid=65534", "--clear-groups", binary});
-      program = "/usr/bin/setpriv";
-    }
+    const std::string program = asAnOrdinaryUser(launch);
     PtySession s(program, work, launch);
     AnswerUpToTheReport(s);
+    if (row.takenAwayAfterTheStart) fs::remove(pages);
     s.type("\r");
     ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
         << s.screenText();

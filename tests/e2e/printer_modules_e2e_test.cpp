@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "testing/machine_needs.h"
+#include "testing/private_spooler.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
@@ -37,6 +39,11 @@ std::string Mapped(pid_t pid, const std::string& part) {
 }
 
 TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
+  // The spooler's targets are checked at start: a spooler with the queue, its default.
+  PrivateSpooler spooler;
+  if (!spooler.started()) return MachineCannot("no private cupsd: " + spooler.whyNot());
+  ASSERT_TRUE(spooler.addQueue("Paper"));
+  ASSERT_TRUE(spooler.setDefault("Paper"));
   const std::string copy = holquestCopy("installed");
   struct Row {
     const char* name;
@@ -68,7 +75,8 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    PtySession s(row.binary, folder(row.name), Launch{row.args, {}});
+    PtySession s(row.binary, folder(row.name),
+                 Launch{row.args, {{"CUPS_SERVER", spooler.server()}}});
     ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
     EXPECT_EQ(Mapped(s.pid(), "/printer_"), row.module.empty() ? "" : row.module + "\n");
     for (const std::string& library : row.loaded) {

@@ -145,6 +145,15 @@ class StalledSpooler {
   bool ok() const { return ok_; }
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
 
+  // Takes every connection that waits and closes it at once, as a spooler that hangs up.
+  void hangUpOnAll() {
+    pollfd pfd{listener_, POLLIN, 0};
+    while (poll(&pfd, 1, 0) == 1) {
+      const int fd = accept(listener_, nullptr, nullptr);
+      if (fd < 0) break;
+      close(fd);
+    }
+  }
   // Fills the queue of connections with one of the test's own, never taken.
   bool fill() {
     filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -191,11 +200,17 @@ TEST(HolquestStalledSpooler, CtrlCWhileTheSpoolerStallsEndsAtOnceWithTheLastScre
     TempFolder folder;
     StalledSpooler spooler;
     ASSERT_TRUE(spooler.ok());
+    PtySession s(HOLQUEST_BINARY, folder.path.string(),
+                 Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", spooler.server()}}});
+    // The check at start finds a spooler that hangs up: one that may answer later, so the run
+    // goes on; it stalls once the report prints.
+    ASSERT_TRUE(s.waitUntil([&] {
+      spooler.hangUpOnAll();
+      return s.screenText().find("Enter your complete name") != std::string::npos;
+    })) << s.screenText();
     if (row.full) {
       ASSERT_TRUE(spooler.fill());
     }
-    PtySession s(HOLQUEST_BINARY, folder.path.string(),
-                 Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", spooler.server()}}});
     AnswerUpToTheReport(s);
     s.type("\r");
     ASSERT_TRUE(s.waitUntil([&] {

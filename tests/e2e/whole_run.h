@@ -6,8 +6,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -59,8 +62,30 @@ class DeviceTest : public ::testing::Test {
     }
     return binary.string();
   }
+  // The program that starts holquest with `launch` as the programs' users run it: as root (who
+  // writes through permission bits) setpriv, starting as the ordinary user "nobody" a copy (with
+  // its modules) that user can reach, `launch` changed to do so; as any other user holquest
+  // itself. The test's folder is opened to everyone for it.
+  std::string asAnOrdinaryUser(Launch& launch) {
+    if (geteuid() != 0) return HOLQUEST_BINARY;
+    chmod(dir_.c_str(), 0777);
+    if (nobodysCopy_.empty()) nobodysCopy_ = holquestCopy("nobody's program");
+    // The sanitizers' suppressions are read at start-up, by "nobody" too: from a copy it can
+    // reach (the checkout may stand in a folder only root can enter).
+    if (std::getenv("LSAN_OPTIONS") != nullptr) {
+      const std::string copy = dir_ + "/lsan.supp";
+      std::filesystem::copy_file(std::string(HOLVENTA_SOURCE_DIR) + "/scripts/lsan.supp", copy,
+                                 std::filesystem::copy_options::overwrite_existing);
+      chmod(copy.c_str(), 0644);
+      launch.env.push_back({"LSAN_OPTIONS", "suppressions=" + copy});
+    }
+    launch.args.insert(launch.args.begin(),
+                       {"--reuid=65534", "--regid=65534", "--clear-groups", nobodysCopy_});
+    return "/usr/bin/setpriv";
+  }
   TempFolder folder_;
   std::string dir_ = folder_.path.string();
+  std::string nobodysCopy_;
 };
 
 // Answers every question; the report's screen then waits at its pause. Returns the data file's

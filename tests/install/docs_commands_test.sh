@@ -44,6 +44,15 @@ run_program() {
   if [[ $1 == *" --help" || $1 == *" --version" ]]; then
     [ "$status" -eq 0 ] && [[ $err == "Usage: ${1%% *} "* || $err == "${1%% *} (HOLVENTA) "* ]] ||
       fail "'$1': status $status, '$err'"
+  elif [[ $1 == *" --check" ]]; then
+    # One line for the printer and one for drive A:, whatever this machine has of them.
+    [ "$status" -le 1 ] && [[ $err == "printer "*": "*$'\n'"drive A: "*": "* ]] ||
+      fail "'$1': status $status, '$err'"
+  elif [[ $1 == *" --printer=cups"* ]]; then
+    # A spooler target is checked at start: this machine may have no spooler, or not that queue.
+    [ "$status" -eq 1 ] && [[ $err == *"standard input and output must be a terminal" ||
+      $err == "holquest: the printer cups"*" cannot be used: the print spooler "* ]] ||
+      fail "'$1': status $status, '$err'"
   else
     [ "$status" -eq 1 ] && [[ $err == *"standard input and output must be a terminal" ]] ||
       fail "'$1': status $status, '$err'"

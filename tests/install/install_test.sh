@@ -6,7 +6,8 @@
 # pages are found by man(1) and render without warnings. The installed holquest links neither
 # libcups nor cairo nor pango, exports to its modules the symbols of printer_module.dynlist and no
 # others, and loads the installed modules (a PDF or spooler target gets as far as the terminal
-# check); the modules carry no copy of the model's code.
+# check, a spooler one perhaps only as far as its module's check of the spooler); the modules
+# carry no copy of the model's code.
 #   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION MODULE_DIR (relative to the prefix)
 set -euo pipefail
 build=$1 configured_prefix=$2 version=$3 module_dir=$4
@@ -33,7 +34,9 @@ check_modules() {
   for target in "pdf:$tmp/run.pdf" cups cups:Paper; do
     local err status=0
     err=$("$dir/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
-    [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+    # The spooler's target is checked at start by the module, which says what the spooler lacks.
+    [ "$status" -eq 1 ] && { [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+      [[ $target == cups* && $err == "holquest: the printer $target cannot be used: the print spooler "* ]]; } ||
       fail "holquest --printer=$target without a terminal: status $status, '$err'"
   done
   # holquest exports the symbols of the module interface, and of its own code no others.

@@ -115,7 +115,9 @@ for target in "pdf:$tmp/run.pdf" cups; do
     fail "holquest --printer=$target without $package: status $status, '$err'"
   status=0
   err=$("$tmp/all/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || status=$?
-  [ "$status" -eq 1 ] && [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+  # The spooler's target is checked at start by its module, which says what the spooler lacks.
+  [ "$status" -eq 1 ] && { [ "$err" = "holquest: standard input and output must be a terminal" ] ||
+    [[ $target == cups && $err == "holquest: the printer cups cannot be used: the print spooler "* ]]; } ||
     fail "holquest --printer=$target with $package: status $status, '$err'"
 done
 
