@@ -132,7 +132,8 @@ done
 root=$tmp/dpkg-root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-in_root() { dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 ||
+# dpkg looks for ldconfig and start-stop-daemon on PATH, and an ordinary user's PATH has no sbin.
+in_root() { PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 ||
   { fail "dpkg $*: $(cat "$tmp/dpkg.log")"; }; }
 known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
 in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)"
