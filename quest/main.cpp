@@ -45,6 +45,9 @@ int main(int argc, char** argv) {
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
   }
+  if (const std::string failed = printer->notPrinted(); !failed.empty()) {
+    std::fprintf(stderr, "holquest: %s\n", failed.c_str());
+  }
   for (const std::string& file : drive.writtenFiles()) {
     std::fprintf(stderr, "holquest: the personal data file is %s\n", file.c_str());
   }
