@@ -260,14 +260,20 @@ class SpoolerConnection {
       bool named = false, incoming = false;
     };
     std::vector<Found> jobs;
+    // Each job is a group of its own; a separator (an attribute with no name) or another group
+    // ends it.
+    bool inJob = false;
     for (ipp_attribute_t* a = ippFirstAttribute(answer.response.get()); a != nullptr;
          a = ippNextAttribute(answer.response.get())) {
-      if (ippGetGroupTag(a) != IPP_TAG_JOB || ippGetName(a) == nullptr) continue;
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || ippGetName(a) == nullptr) {
+        inJob = false;
+        continue;
+      }
+      if (!inJob) jobs.emplace_back();
+      inJob = true;
       const std::string name = ippGetName(a);
       if (name == "job-id") {
-        jobs.push_back({ippGetInteger(a, 0)});
-      } else if (jobs.empty()) {
-        continue;
+        jobs.back().id = ippGetInteger(a, 0);
       } else if (name == "job-name") {
         jobs.back().named = jobName == ippGetString(a, 0, nullptr);
       } else if (name == "job-state-reasons") {
@@ -279,7 +285,8 @@ class SpoolerConnection {
       }
     }
     for (const Found& job : jobs) {
-      if (job.named && (job.incoming || job.documents == 0) && job.created >= since) {
+      if (job.id > 0 && job.named && (job.incoming || job.documents == 0) &&
+          job.created >= since) {
         cancel(queue, job.id);
       }
     }
@@ -305,9 +312,14 @@ class SpoolerConnection {
     return false;
   }
 
+  // The spooler wanted a password, and libcups gave up for want of one.
+  static bool AskedForPassword(http_status_t status) {
+    return status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+  }
+
   Answer notSent(Answer answer, http_status_t sent, const char* what) {
-    if (sent == HTTP_STATUS_UNAUTHORIZED || sent == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED ||
-        cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED) {
+    if (AskedForPassword(sent) || AskedForPassword(httpGetStatus(http_.get()))) {
+      answer.answered = true;
       answer.why = kAsksForPassword;
     } else {
       answer.why = noAnswer(what);
@@ -336,10 +348,8 @@ class SpoolerConnection {
     ipp_t* response = answer.response.get();
     const http_status_t status = httpGetStatus(http_.get());
     if (response == nullptr) {
-      answer.why = status == HTTP_STATUS_UNAUTHORIZED ||
-                           cupsLastError() == IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED
-                       ? kAsksForPassword
-                       : noAnswer(what);
+      answer.answered = AskedForPassword(status);
+      answer.why = answer.answered ? kAsksForPassword : noAnswer(what);
     } else if (ippGetRequestId(response) != ippGetRequestId(request)) {
       answer.why = std::string("the answer to ") + what + " is another request's";
     } else if (const ipp_status_t code = ippGetStatusCode(response);
@@ -438,11 +448,10 @@ void SpoolerPrinterSink::submit() {
   }
 
   const Answer sent = talk.sendDocument(name, job, jobName, document_);
-  Held held = Held::kNoAnswer;
-  if (sent.ok()) {
-    held = talk.held(name, job);
-  } else if (!sent.answered) {
-    // Only the answer may be lost: the spooler tells whether it has the document.
+  // Whether the spooler holds the job whole: asked again over a new connection when the question
+  // or the document's answer is lost, since only the answer may be.
+  Held held = sent.ok() ? talk.held(name, job) : Held::kNoAnswer;
+  if (held == Held::kNoAnswer && (sent.ok() || !sent.answered)) {
     afterwards([&](SpoolerConnection& again) { held = again.held(name, job); });
   }
   const bool taken = held == Held::kWhole || (sent.ok() && held == Held::kGone);

@@ -34,6 +34,12 @@ printf '%s' "$3" > "$dir/$1.name"
 mv "$dir/$1.tmp" "$dir/$1.job"
 )";
 
+// The jobs' operations need a user and password; the peer's credentials on the socket count for
+// nothing, so no client gets in without a password.
+constexpr const char* kAsksForPassword =
+    "  <Limit Create-Job Print-Job Send-Document>\n    AuthType Basic\n    Require valid-user\n"
+    "    Order deny,allow\n  </Limit>\n";
+
 bool Accepts(const std::string& socketPath) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -47,7 +53,7 @@ bool Accepts(const std::string& socketPath) {
 
 }  // namespace
 
-PrivateSpooler::PrivateSpooler() {
+PrivateSpooler::PrivateSpooler(Password password) {
   if (::access(kCupsd, X_OK) != 0) {
     whyNot_ = std::string(kCupsd) + " is not installed (Debian package cups)";
     return;
@@ -74,11 +80,14 @@ PrivateSpooler::PrivateSpooler() {
                 "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
                 "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
                 "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
-                "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n");
+                "/log/page_log\nUser lp\nGroup lp\nSystemGroup root\n" +
+                (password == Password::kAsked ? "PeerCred off\n" : ""));
   WriteFile(dir_ + "/cupsd.conf", "Listen " + socket_ +
                                       "\nLogLevel info\nBrowsing No\nWebInterface No\n"
                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                      "<Policy default>\n" +
+                                      (password == Password::kAsked ? kAsksForPassword : "") +
+                                      "  <Limit All>\n    Order deny,allow\n"
                                       "  </Limit>\n</Policy>\n");
 
   const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
