@@ -48,6 +48,10 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
 }
 
+// IPP's successful statuses are 0x0000 to 0x00FF ("successful-ok-ignored-or-substituted-
+// attributes" and the like among them).
+constexpr int kLastSuccess = 0x00FF;
+
 constexpr const char* kAsksForPassword =
     "the print spooler asks for a password, and holquest gives none";
 
@@ -129,7 +133,7 @@ class SpoolerConnection {
   // at once. The connection's waits then ask the sink, every kAskEverySeconds, whether to go on.
   SpoolerConnection(SpoolerPrinterSink& sink, const std::string& queue,
                     SteadyClock::time_point deadline = SteadyClock::time_point::max())
-      : sink_(sink), queue_(queue), deadline_(deadline) {
+      : sink_(sink), deadline_(deadline) {
     const char* host = sink.server_.empty() ? cupsServer() : sink.server_.c_str();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::min(deadline, SteadyClock::now() + sink.stallLimit_) - SteadyClock::now());
@@ -352,8 +356,7 @@ class SpoolerConnection {
       answer.why = answer.answered ? kAsksForPassword : noAnswer(what);
     } else if (ippGetRequestId(response) != ippGetRequestId(request)) {
       answer.why = std::string("the answer to ") + what + " is another request's";
-    } else if (const ipp_status_t code = ippGetStatusCode(response);
-               code > IPP_STATUS_OK_EVENTS_COMPLETE) {
+    } else if (const ipp_status_t code = ippGetStatusCode(response); code > kLastSuccess) {
       answer.answered = true;
       answer.why = std::string(what) + " refused: " + ippErrorString(code);
       if (ipp_attribute_t* a = ippFindAttribute(response, "status-message", IPP_TAG_TEXT)) {
@@ -370,7 +373,6 @@ class SpoolerConnection {
   }
 
   SpoolerPrinterSink& sink_;
-  std::string queue_;
   SteadyClock::time_point deadline_;
   Connection http_;
 };
@@ -449,14 +451,19 @@ void SpoolerPrinterSink::submit() {
 
   const Answer sent = talk.sendDocument(name, job, jobName, document_);
   // Whether the spooler holds the job whole: asked again over a new connection when the question
-  // or the document's answer is lost, since only the answer may be.
+  // or the document's answer is lost, since only the answer may be; a job not held whole is
+  // cancelled over that connection.
+  const auto taken = [&](Held held) {
+    return held == Held::kWhole || (sent.ok() && held == Held::kGone);
+  };
   Held held = sent.ok() ? talk.held(name, job) : Held::kNoAnswer;
-  if (held == Held::kNoAnswer && (sent.ok() || !sent.answered)) {
-    afterwards([&](SpoolerConnection& again) { held = again.held(name, job); });
+  if (!taken(held)) {
+    afterwards([&](SpoolerConnection& again) {
+      if (held == Held::kNoAnswer && (sent.ok() || !sent.answered)) held = again.held(name, job);
+      if (!taken(held)) again.cancel(name, job);
+    });
   }
-  const bool taken = held == Held::kWhole || (sent.ok() && held == Held::kGone);
-  if (!taken) {
-    afterwards([&](SpoolerConnection& again) { again.cancel(name, job); });
+  if (!taken(held)) {
     const std::string why = !sent.ok()                ? sent.why
                             : held == Held::kNotWhole ? "the spooler does not hold it whole"
                                                       : "its state is not known";
