@@ -195,6 +195,8 @@ TEST_F(Waits, ADocumentsAnswerHeldBackIsWaitedForUnlessTheProgramIsEnded) {
       EXPECT_LE(outcome.hundredths, 20) << "the end waited for the spooler";
     }
   }
+  // Each document reached the spooler whole before its answer was held back.
+  EXPECT_TRUE(spooler.waitForPrinted("Office", std::size(kRows)));
   EXPECT_EQ(spooler.notCompleted("Office"), "");
 }
 

@@ -197,16 +197,14 @@ SpoolerProxy::~SpoolerProxy() {
 }
 
 std::string SpoolerProxy::operations() const {
-  while (busy_.exchange(true)) {
-  }
-  std::string out = operations_;
-  busy_ = false;
-  return out;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return operations_;
 }
 
 void SpoolerProxy::run() {
   std::list<Link> links;
-  int count = 0;  // requests of the chosen operation so far
+  int count = 0;        // requests of the chosen operation so far
+  bool chosen = false;  // the request to break has come
   for (;;) {
     std::vector<pollfd> fds{{wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
     for (const Link& l : links) {
@@ -215,18 +213,9 @@ void SpoolerProxy::run() {
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
     if (fds[0].revents != 0) break;
-    if (fds[1].revents & POLLIN) {
-      Link l;
-      l.client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      l.spooler = Connect(spooler_);
-      if (l.client >= 0 && l.spooler >= 0) {
-        links.push_back(l);
-      } else {
-        l.close();
-      }
-    }
+    // The links polled, in the order of `fds`; one accepted now is polled from the next round.
     size_t i = 2;
-    for (auto it = links.begin(); it != links.end(); i += 2) {
+    for (auto it = links.begin(); i < fds.size(); i += 2) {
       Link& l = *it;
       char buf[8192];
       bool closed = false;
@@ -241,17 +230,18 @@ void SpoolerProxy::run() {
             const int op = l.request.operation();
             char hex[8];
             std::snprintf(hex, sizeof hex, "0x%04x", op);
-            while (busy_.exchange(true)) {
+            {
+              const std::lock_guard<std::mutex> lock(mutex_);
+              operations_ += (operations_.empty() ? "" : " ") + std::string(hex);
             }
-            operations_ += (operations_.empty() ? "" : " ") + std::string(hex);
-            busy_ = false;
-            l.chosen = !broke_ && op == operation_ && ++count == nth_;
-            if (l.chosen) broke_ = true;
+            l.chosen = !chosen && op == operation_ && ++count == nth_;
+            chosen = chosen || l.chosen;
           }
           if (l.chosen && fault_ == Fault::kCut) {
             const bool document = operation_ == kSendDocument || operation_ == kPrintJob;
             if (document ? l.request.dataBytes() > kCutDocumentAfter
                          : kind == RequestReader::Byte::kEndTag) {
+              broke_ = true;
               closed = true;
               break;
             }
@@ -283,6 +273,7 @@ void SpoolerProxy::run() {
               continue;
             }
             l.swallowing = true;
+            broke_ = true;
             if (fault_ == Fault::kDrop) closed = true;
           }
         }
@@ -292,6 +283,16 @@ void SpoolerProxy::run() {
         it = links.erase(it);
       } else {
         ++it;
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      Link l;
+      l.client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+      l.spooler = Connect(spooler_);
+      if (l.client >= 0 && l.spooler >= 0) {
+        links.push_back(l);
+      } else {
+        l.close();
       }
     }
   }

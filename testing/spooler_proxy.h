@@ -15,6 +15,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -34,7 +35,7 @@ class SpoolerProxy {
 
   // The proxy's socket, for CUPS_SERVER; empty when it could not listen.
   const std::string& server() const { return socket_; }
-  // The chosen request has come and was broken.
+  // The chosen request was broken: cut, or its answer held back or dropped.
   bool broke() const { return broke_; }
   // The operations of the requests that came, in order ("0x000b 0x0005 ...").
   std::string operations() const;
@@ -50,8 +51,8 @@ class SpoolerProxy {
   std::string socket_;
   int listener_ = -1, wake_[2] = {-1, -1};
   std::atomic<bool> broke_{false};
-  mutable std::atomic<bool> busy_{false};
-  std::string operations_;  // guarded by busy_
+  mutable std::mutex mutex_;
+  std::string operations_;  // guarded by mutex_
   std::thread thread_;
 };
 
