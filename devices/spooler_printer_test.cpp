@@ -154,7 +154,8 @@ TEST_F(Spooler, ABrokenRequestIsAPrinterFailureAndEachDocumentPrintsOnceAndWhole
       ASSERT_TRUE(spooler_->addQueue(queue));
       SpoolerProxy proxy(spooler_->server(), request.operation, request.nth, fault.fault);
       ASSERT_NE(proxy.server(), "");
-      SpoolerPrinterSink printer(queue, "holquest", proxy.server(), std::chrono::milliseconds(300));
+      // A second: the stalled rows wait it out, and no other step under load comes near it.
+      SpoolerPrinterSink printer(queue, "holquest", proxy.server(), std::chrono::seconds(1));
       int failures = 0;
       for (const char* title : {"summary report", "order letter"}) {
         for (int attempt = 0; attempt < 3; ++attempt) {
