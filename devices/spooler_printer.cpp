@@ -345,7 +345,9 @@ class SpoolerConnection {
            (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
   }
 
-  // Reads the answer to `request` (sent) and checks it: there, to this request, a success.
+  // Reads the answer to `request` (sent) and checks it: there, to this request, a success. The
+  // answer itself is what counts: libcups' last error may still be an earlier request's when no
+  // answer came (cupsFinishDocument returns it so).
   Answer response(Answer answer, ipp_t* request, const char* what) {
     answer.response.reset(sink_.step(httpGetFd(http_.get()), stepDeadline(),
                                      [&] { return cupsGetResponse(http_.get(), "/"); }));

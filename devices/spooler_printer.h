@@ -47,8 +47,8 @@ class SpoolerPrinterSink : public DevicePrinterSink {
 
  private:
   // Runs one libcups call that talks with the spooler over the connection's `socket`, which it
-  // may wait on up to the stall limit, and then ends the program if an ending signal came
-  // meanwhile (the signal shuts the socket, so that no wait of libcups outlasts it).
+  // may wait on up to `deadline`, and then ends the program if an ending signal came meanwhile
+  // (the signal shuts the socket, so that no wait of libcups outlasts it).
   template <class Call>
   auto step(int socket, std::chrono::steady_clock::time_point deadline, Call call);
   // Submits the gathered document as one job; throws PrinterFault.
