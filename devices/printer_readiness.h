@@ -40,6 +40,7 @@ class WatchedPrinterSink : public DevicePrinterSink {
   void abandonDocument() override { sink_->abandonDocument(); }
   std::string pagesWentTo() const override { return sink_->pagesWentTo(); }
   void finish() override { sink_->finish(); }
+  std::string notPrinted() const override { return sink_->notPrinted(); }
 
   // Why the printer was not ready at its last attempt ("the queue is stopped"); nothing when it
   // printed, or was never tried.

@@ -48,6 +48,9 @@ class DevicePrinterSink : public PrinterSink {
   // The run is over (the terminal has been given back): a sink that keeps its pages until then
   // puts them in place now, before pagesWentTo() is asked.
   virtual void finish() {}
+  // A document that failed and was not printed afterwards, and why, for a line of its own after
+  // the run ("the summary report was not printed: ..."); empty when there is none to tell.
+  virtual std::string notPrinted() const { return {}; }
 };
 
 // The module of a target's printer cannot be loaded (broken, of another module interface, or a

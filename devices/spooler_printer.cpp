@@ -1,10 +1,13 @@
 #include "devices/spooler_printer.h"
 
 #include <cups/cups.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <utility>
 
@@ -13,6 +16,8 @@
 
 namespace holventa {
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 // How often libcups asks the sink whether to wait on, while it waits for the spooler: the
 // longest an ending signal waits for an answer.
@@ -28,10 +33,26 @@ struct IppDelete {
 };
 using Ipp = std::unique_ptr<ipp_t, IppDelete>;
 
-[[noreturn]] void Fail(const std::string& queue, const std::string& what) {
-  throw PrinterFault("print queue " + (queue.empty() ? std::string("(default)") : queue) + ": " +
-                     what);
+std::string QueueName(const std::string& queue) {
+  return queue.empty() ? std::string("(default)") : queue;
 }
+
+[[noreturn]] void Fail(const std::string& queue, const std::string& what) {
+  throw PrinterFault("print queue " + QueueName(queue) + ": " + what);
+}
+
+// libcups asks this for a password wherever the spooler wants one: it never gets one, so the
+// request fails (and nothing prompts on the terminal).
+const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
+  return nullptr;
+}
+
+// IPP's successful statuses are 0x0000 to 0x00FF ("successful-ok-ignored-or-substituted-
+// attributes" and the like among them).
+constexpr int kLastSuccess = 0x00FF;
+
+constexpr const char* kAsksForPassword =
+    "the print spooler asks for a password, and holquest gives none";
 
 // A queue as the spooler describes it.
 struct Queue {
@@ -40,11 +61,44 @@ struct Queue {
   bool accepting = true;
 };
 
+// What became of a request: its answer, a success; or why there is none.
+struct Answer {
+  Ipp response;
+  std::string why;  // empty for a success
+  bool answered = false;  // the spooler answered (a success or a refusal)
+  bool ok() const { return why.empty(); }
+};
+
+// How the spooler holds a job whose document was sent.
+enum class Held { kWhole, kNotWhole, kGone, kNoAnswer };
+
+std::string PrinterUri(const std::string& queue) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                   "/printers/%s", queue.c_str());
+  return uri;
+}
+
+ipp_t* NewRequest(ipp_op_t op, const std::string& queue) {
+  ipp_t* request = ippNewRequest(op);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+               PrinterUri(queue).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  return request;
+}
+
+int IntegerOf(ipp_t* ipp, const char* name, ipp_tag_t tag, int none) {
+  ipp_attribute_t* a = ippFindAttribute(ipp, name, tag);
+  return a != nullptr ? ippGetInteger(a, 0) : none;
+}
+
 }  // namespace
 
 template <class Call>
-auto SpoolerPrinterSink::step(int socket, Call call) {
-  stepDeadline_ = std::chrono::steady_clock::now() + stallLimit_;
+auto SpoolerPrinterSink::step(int socket, SteadyClock::time_point deadline, Call call) {
+  stepDeadline_ = deadline;
+  stepTimedOut_ = false;
   stepEnd_ = nullptr;
   ShutOnEndSignal(socket);
   struct Unshut {
@@ -65,60 +119,263 @@ bool SpoolerPrinterSink::stillWaiting() noexcept {
     stepEnd_ = std::current_exception();  // BreakPressed, thrown again once libcups returns
     return false;
   }
-  return std::chrono::steady_clock::now() < stepDeadline_;
+  if (SteadyClock::now() < stepDeadline_) return true;
+  stepTimedOut_ = true;
+  return false;
 }
 
-struct SpoolerConnection {
-  // Connects to the spooler, for up to the stall limit; an ending signal cancels the connection
+// One connection to the spooler and the requests asked over it, each a step of the sink with
+// the stall limit (or the deadline it is given).
+class SpoolerConnection {
+ public:
+  // Connects, for up to the stall limit or `deadline`; an ending signal cancels the connection
   // at once. The connection's waits then ask the sink, every kAskEverySeconds, whether to go on.
-  static Connection open(SpoolerPrinterSink& sink, const std::string& queue) {
+  SpoolerConnection(SpoolerPrinterSink& sink, const std::string& queue,
+                    SteadyClock::time_point deadline = SteadyClock::time_point::max())
+      : sink_(sink), deadline_(deadline) {
     const char* host = sink.server_.empty() ? cupsServer() : sink.server_.c_str();
-    Connection http(httpConnect2(host, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 static_cast<int>(sink.stallLimit_.count()),
-                                 EndSignalCancelFlag()));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::min(deadline, SteadyClock::now() + sink.stallLimit_) - SteadyClock::now());
+    http_.reset(httpConnect2(host, ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                             static_cast<int>(std::max<long>(left.count(), 1)),
+                             EndSignalCancelFlag()));
     EndIfSignalled();
-    if (!http) Fail(queue, std::string("the print spooler cannot be reached at ") + host);
-    httpSetTimeout(http.get(), kAskEverySeconds, &StillWaiting, &sink);
-    return http;
+    if (!http_) Fail(queue, std::string("the print spooler cannot be reached at ") + host);
+    httpSetTimeout(http_.get(), kAskEverySeconds, &StillWaiting, &sink);
   }
-  // The queue `queue` (the default destination for none): asked over `http` alone, so that
-  // every wait is one the sink ends.
-  static Queue find(SpoolerPrinterSink& sink, http_t* http, const std::string& queue) {
-    const int fd = httpGetFd(http);
+
+  // Asks `request` (taken) and tells what came of it.
+  Answer ask(ipp_t* taken, const char* what) {
+    const Ipp request(taken);
+    Answer answer;
+    if (!ready(answer, what)) return answer;
+    const int fd = httpGetFd(http_.get());
+    const http_status_t sent = sink_.step(fd, stepDeadline(), [&] {
+      return cupsSendRequest(http_.get(), request.get(), "/", ippLength(request.get()));
+    });
+    if (sent != HTTP_STATUS_CONTINUE && sent != HTTP_STATUS_OK) {
+      return notSent(std::move(answer), sent, what);
+    }
+    return response(std::move(answer), request.get(), what);
+  }
+
+  // Sends `document` as the one document of `job`.
+  Answer sendDocument(const std::string& queue, int job, const std::string& jobName,
+                      const std::string& document) {
+    const Ipp request(NewRequest(IPP_OP_SEND_DOCUMENT, queue));
+    ippAddInteger(request.get(), IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_NAME, "document-name", nullptr,
+                 jobName.c_str());
+    ippAddString(request.get(), IPP_TAG_OPERATION, IPP_TAG_MIMETYPE, "document-format", nullptr,
+                 CUPS_FORMAT_TEXT);
+    ippAddBoolean(request.get(), IPP_TAG_OPERATION, "last-document", 1);
+    const char* what = "Send-Document";
+    Answer answer;
+    if (!ready(answer, what)) return answer;
+    const int fd = httpGetFd(http_.get());
+    http_status_t sent = sink_.step(fd, stepDeadline(), [&] {
+      return cupsSendRequest(http_.get(), request.get(), "/", CUPS_LENGTH_VARIABLE);
+    });
+    if (sent == HTTP_STATUS_CONTINUE) {
+      sent = sink_.step(fd, stepDeadline(), [&] {
+        return cupsWriteRequestData(http_.get(), document.data(), document.size());
+      });
+    }
+    if (sent != HTTP_STATUS_CONTINUE) return notSent(std::move(answer), sent, what);
+    return response(std::move(answer), request.get(), what);
+  }
+
+  // The queue `queue` (the default destination for none): asked over this connection alone, so
+  // that every wait is one the sink ends.
+  Queue find(const std::string& queue) {
     Queue found{queue};
     if (found.name.empty()) {
-      const char* byDefault = sink.step(fd, [&] { return cupsGetDefault2(http); });
+      const char* byDefault = sink_.step(httpGetFd(http_.get()), stepDeadline(),
+                                         [&] { return cupsGetDefault2(http_.get()); });
       if (byDefault == nullptr) Fail(queue, "the print spooler has no default destination");
       found.name = byDefault;
     }
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", found.name.c_str());
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, found.name);
     static const char* const kAsked[] = {"printer-name", "printer-state",
                                          "printer-is-accepting-jobs"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                   kAsked);
-    const Ipp response = sink.step(fd, [&] { return Ipp(cupsDoRequest(http, request, "/")); });
-    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
-      Fail(found.name, std::string("no such queue (") + cupsLastErrorString() + ")");
+    const Answer answer = ask(request, "the queue's attributes");
+    if (!answer.ok()) {
+      if (answer.answered && ippGetStatusCode(answer.response.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
+        Fail(found.name, "no such queue (" + answer.why + ")");
+      }
+      Fail(found.name, answer.why);
     }
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME)) {
+    ipp_t* response = answer.response.get();
+    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME)) {
       found.name = ippGetString(a, 0, nullptr);
     }
-    if (ipp_attribute_t* a = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM)) {
-      found.state = ippGetInteger(a, 0);
-    }
+    found.state = IntegerOf(response, "printer-state", IPP_TAG_ENUM, found.state);
     if (ipp_attribute_t* a =
-            ippFindAttribute(response.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
       found.accepting = ippGetBoolean(a, 0) != 0;
     }
     return found;
   }
+
+  // Whether the spooler holds `job` whole: its one document in, and neither cancelled nor
+  // aborted. A spooler that keeps no history of finished jobs no longer knows a printed one.
+  Held held(const std::string& queue, int job) {
+    ipp_t* request = NewRequest(IPP_OP_GET_JOB_ATTRIBUTES, queue);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    static const char* const kAsked[] = {"job-state", "job-state-reasons", "number-of-documents"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                  kAsked);
+    const Answer answer = ask(request, "the job's attributes");
+    ipp_t* response = answer.response.get();
+    if (!answer.ok()) {
+      return answer.answered && ippGetStatusCode(response) == IPP_STATUS_ERROR_NOT_FOUND
+                 ? Held::kGone
+                 : Held::kNoAnswer;
+    }
+    const int state = IntegerOf(response, "job-state", IPP_TAG_ENUM, 0);
+    const int documents = IntegerOf(response, "number-of-documents", IPP_TAG_INTEGER, 1);
+    ipp_attribute_t* reasons = ippFindAttribute(response, "job-state-reasons", IPP_TAG_KEYWORD);
+    const bool incoming = reasons != nullptr && ippContainsString(reasons, "job-incoming");
+    const bool alive = state == IPP_JSTATE_PENDING || state == IPP_JSTATE_HELD ||
+                       state == IPP_JSTATE_PROCESSING || state == IPP_JSTATE_STOPPED ||
+                       state == IPP_JSTATE_COMPLETED;
+    return alive && documents >= 1 && !incoming ? Held::kWhole : Held::kNotWhole;
+  }
+
+  // Cancels the jobs of this user named `jobName` on `queue` that the spooler holds with no
+  // document, made since `since`: the job of a Create-Job whose answer was lost.
+  void cancelLost(const std::string& queue, const std::string& jobName, std::time_t since) {
+    ipp_t* request = NewRequest(IPP_OP_GET_JOBS, queue);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr,
+                 "not-completed");
+    ippAddBoolean(request, IPP_TAG_OPERATION, "my-jobs", 1);
+    static const char* const kAsked[] = {"job-id", "job-name", "job-state-reasons",
+                                         "number-of-documents", "time-at-creation"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 5, nullptr,
+                  kAsked);
+    const Answer answer = ask(request, "the queue's jobs");
+    if (!answer.ok()) return;
+    struct Found {
+      int id = 0, documents = 0;
+      long created = 0;
+      bool named = false, incoming = false;
+    };
+    std::vector<Found> jobs;
+    // Each job is a group of its own; a separator (an attribute with no name) or another group
+    // ends it.
+    bool inJob = false;
+    for (ipp_attribute_t* a = ippFirstAttribute(answer.response.get()); a != nullptr;
+         a = ippNextAttribute(answer.response.get())) {
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || ippGetName(a) == nullptr) {
+        inJob = false;
+        continue;
+      }
+      if (!inJob) jobs.emplace_back();
+      inJob = true;
+      const std::string name = ippGetName(a);
+      if (name == "job-id") {
+        jobs.back().id = ippGetInteger(a, 0);
+      } else if (name == "job-name") {
+        jobs.back().named = jobName == ippGetString(a, 0, nullptr);
+      } else if (name == "job-state-reasons") {
+        jobs.back().incoming = ippContainsString(a, "job-incoming") != 0;
+      } else if (name == "number-of-documents") {
+        jobs.back().documents = ippGetInteger(a, 0);
+      } else if (name == "time-at-creation") {
+        jobs.back().created = ippGetInteger(a, 0);
+      }
+    }
+    for (const Found& job : jobs) {
+      if (job.id > 0 && job.named && (job.incoming || job.documents == 0) &&
+          job.created >= since) {
+        cancel(queue, job.id);
+      }
+    }
+  }
+
+  void cancel(const std::string& queue, int job) {
+    ipp_t* request = NewRequest(IPP_OP_CANCEL_JOB, queue);
+    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    ask(request, "Cancel-Job");
+  }
+
+ private:
+  SteadyClock::time_point stepDeadline() const {
+    return std::min(deadline_, SteadyClock::now() + sink_.stallLimit_);
+  }
+
+  // Between two requests the spooler sends nothing: a connection that has something to read
+  // has been closed by it (or cut), and a request on it would make libcups connect anew.
+  bool ready(Answer& answer, const char* what) {
+    pollfd pfd{httpGetFd(http_.get()), POLLIN | POLLRDHUP, 0};
+    if (pfd.fd >= 0 && ::poll(&pfd, 1, 0) == 0) return true;
+    answer.why = std::string("the print spooler closed the connection before ") + what;
+    return false;
+  }
+
+  // The spooler wanted a password, and libcups gave up for want of one.
+  static bool AskedForPassword(http_status_t status) {
+    return status == HTTP_STATUS_UNAUTHORIZED || status == HTTP_STATUS_CUPS_AUTHORIZATION_CANCELED;
+  }
+
+  Answer notSent(Answer answer, http_status_t sent, const char* what) {
+    if (AskedForPassword(sent) || AskedForPassword(httpGetStatus(http_.get()))) {
+      answer.answered = true;
+      answer.why = kAsksForPassword;
+    } else {
+      answer.why = noAnswer(what);
+      if (sent != HTTP_STATUS_ERROR) {
+        answer.answered = true;
+        answer.why = std::string(what) + " refused: " + httpStatus(sent);
+      }
+    }
+    return answer;
+  }
+
+  std::string noAnswer(const char* what) const {
+    if (sink_.stepTimedOut_) {
+      return std::string("no answer to ") + what + " within " +
+             std::to_string(sink_.stallLimit_.count() / 1000) + " seconds";
+    }
+    const int error = httpError(http_.get());
+    return std::string("no answer to ") + what +
+           (error != 0 ? std::string(" (") + std::strerror(error) + ")" : std::string());
+  }
+
+  // Reads the answer to `request` (sent) and checks it: there, to this request, a success. The
+  // answer itself is what counts: libcups' last error may still be an earlier request's when no
+  // answer came (cupsFinishDocument returns it so).
+  Answer response(Answer answer, ipp_t* request, const char* what) {
+    answer.response.reset(sink_.step(httpGetFd(http_.get()), stepDeadline(),
+                                     [&] { return cupsGetResponse(http_.get(), "/"); }));
+    ipp_t* response = answer.response.get();
+    const http_status_t status = httpGetStatus(http_.get());
+    if (response == nullptr) {
+      answer.answered = AskedForPassword(status);
+      answer.why = answer.answered ? kAsksForPassword : noAnswer(what);
+    } else if (ippGetRequestId(response) != ippGetRequestId(request)) {
+      answer.why = std::string("the answer to ") + what + " is another request's";
+    } else if (const ipp_status_t code = ippGetStatusCode(response); code > kLastSuccess) {
+      answer.answered = true;
+      answer.why = std::string(what) + " refused: " + ippErrorString(code);
+      if (ipp_attribute_t* a = ippFindAttribute(response, "status-message", IPP_TAG_TEXT)) {
+        answer.why += std::string(" (") + ippGetString(a, 0, nullptr) + ")";
+      }
+    } else {
+      answer.answered = true;
+    }
+    return answer;
+  }
+
   static int StillWaiting(http_t*, void* sink) {
     return static_cast<SpoolerPrinterSink*>(sink)->stillWaiting() ? 1 : 0;
   }
+
+  SpoolerPrinterSink& sink_;
+  SteadyClock::time_point deadline_;
+  Connection http_;
 };
 
 SpoolerPrinterSink::SpoolerPrinterSink(std::string queue, std::string program, std::string server,
@@ -144,36 +401,69 @@ void SpoolerPrinterSink::abandonDocument() {
 
 void SpoolerPrinterSink::endDocument() {
   if (document_.empty()) return;
-  const Connection http = SpoolerConnection::open(*this, queue_);
-  const int fd = httpGetFd(http.get());
-  const Queue found = SpoolerConnection::find(*this, http.get(), queue_);
+  // libcups' own prompt would take the terminal; the callback is the thread's, so it is set
+  // where the requests are made.
+  cupsSetPasswordCB2(&NoPassword, nullptr);
+  try {
+    submit();
+    notPrinted_.clear();
+  } catch (const PrinterFault& fault) {
+    notPrinted_ = "the " + (title_.empty() ? std::string("printout") : title_) +
+                  " was not printed: " + fault.what();
+    throw;
+  }
+}
+
+void SpoolerPrinterSink::submit() {
+  const std::time_t started = std::time(nullptr);
+  SpoolerConnection talk(*this, queue_);
+  const Queue found = talk.find(queue_);
   const std::string& name = found.name;
   if (found.state == IPP_PSTATE_STOPPED) Fail(name, "the queue is stopped");
   if (!found.accepting) Fail(name, "the queue does not accept jobs");
 
   const std::string jobName = program_ + ": " + (title_.empty() ? "printout" : title_);
-  const int job = step(
-      fd, [&] { return cupsCreateJob(http.get(), name.c_str(), jobName.c_str(), 0, nullptr); });
-  if (job <= 0) Fail(name, std::string("no job created: ") + cupsLastErrorString());
-  const bool sent =
-      step(fd,
-           [&] {
-             return cupsStartDocument(http.get(), name.c_str(), job, jobName.c_str(),
-                                      CUPS_FORMAT_TEXT, 1);
-           }) == HTTP_STATUS_CONTINUE &&
-      step(fd,
-           [&] { return cupsWriteRequestData(http.get(), document_.data(), document_.size()); }) ==
-          HTTP_STATUS_CONTINUE &&
-      step(fd, [&] { return cupsFinishDocument(http.get(), name.c_str()); }) == IPP_STATUS_OK;
-  if (!sent) {
-    const std::string why = cupsLastErrorString();
-    // The job is cancelled over a connection of its own: the first may be broken part-way.
+  // What is done after a failure (finding the job, cancelling it) is done over a connection of
+  // its own, since the first may be broken part-way, and takes one stall limit in all.
+  const auto afterwards = [&](const auto& work) {
     try {
-      const Connection again = SpoolerConnection::open(*this, name);
-      step(httpGetFd(again.get()),
-           [&] { return cupsCancelJob2(again.get(), name.c_str(), job, 0); });
+      SpoolerConnection again(*this, name, SteadyClock::now() + stallLimit_);
+      work(again);
     } catch (const PrinterFault&) {
     }
+  };
+
+  ipp_t* create = NewRequest(IPP_OP_CREATE_JOB, name);
+  ippAddString(create, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, jobName.c_str());
+  const Answer created = talk.ask(create, "Create-Job");
+  const int job =
+      created.ok() ? IntegerOf(created.response.get(), "job-id", IPP_TAG_INTEGER, 0) : 0;
+  if (job <= 0) {
+    // The spooler may have made the job and lost only its answer.
+    if (!created.answered) {
+      afterwards([&](SpoolerConnection& again) { again.cancelLost(name, jobName, started - 1); });
+    }
+    Fail(name, "no job created: " + (created.ok() ? std::string("no job number") : created.why));
+  }
+
+  const Answer sent = talk.sendDocument(name, job, jobName, document_);
+  // Whether the spooler holds the job whole: asked again over a new connection when the question
+  // or the document's answer is lost, since only the answer may be; a job not held whole is
+  // cancelled over that connection.
+  const auto taken = [&](Held held) {
+    return held == Held::kWhole || (sent.ok() && held == Held::kGone);
+  };
+  Held held = sent.ok() ? talk.held(name, job) : Held::kNoAnswer;
+  if (!taken(held)) {
+    afterwards([&](SpoolerConnection& again) {
+      if (held == Held::kNoAnswer && (sent.ok() || !sent.answered)) held = again.held(name, job);
+      if (!taken(held)) again.cancel(name, job);
+    });
+  }
+  if (!taken(held)) {
+    const std::string why = !sent.ok()                ? sent.why
+                            : held == Held::kNotWhole ? "the spooler does not hold it whole"
+                                                      : "its state is not known";
     Fail(name, "job " + std::to_string(job) + " not taken (" + why + "), cancelled");
   }
   document_.clear();

@@ -4,13 +4,15 @@
 // that fails part-way never reaches the spooler, and a job whose submission fails is cancelled:
 // no half document is printed, and the retry sends it whole.
 //
-// A spooler that cannot be reached, a queue that does not exist, is stopped or refuses jobs, and
-// a submission the spooler does not complete are each a PrinterFault, as is a spooler that
-// leaves one step (the connection, a request) unanswered for `stallLimit`. A resize or a suspend
-// meanwhile is attended and the step waits on; an ending signal ends the program there and then
-// (BreakPressed). A job the spooler has taken is printed, as far as the program knows. The spooler
-// is the one libcups finds (the CUPS_SERVER variable, client.conf, the local one); an empty queue
-// is its default destination.
+// Every answer of the spooler is checked: a request it leaves unanswered (the connection cut, the
+// answer lost, or none within `stallLimit`), an answer that is not a success, and a job it does
+// not hold whole once its document is sent are each a PrinterFault, as are a spooler that cannot
+// be reached, a queue that does not exist, is stopped or refuses jobs, and a spooler that asks for
+// a password (none is ever given, and nothing is asked of the user). A job whose Create-Job answer
+// was lost is looked for and cancelled. A resize or a suspend meanwhile is attended and the step
+// waits on; an ending signal ends the program there and then (BreakPressed). A job is counted as
+// printed once the spooler holds it whole. The spooler is the one libcups finds (the CUPS_SERVER
+// variable, client.conf, the local one); an empty queue is its default destination.
 #pragma once
 
 #include <chrono>
@@ -37,24 +39,31 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   void writeLine(std::string_view line) override;
   void endDocument() override;
   void abandonDocument() override;
-  // "the print queue Office (jobs 12, 13)": the queues and the numbers of the jobs taken.
+  // "the print queue Office (jobs 12, 13)": the queues and the numbers of the jobs taken whole.
   std::string pagesWentTo() const override;
+  // The last document that failed and was not printed since, and why ("the summary report was
+  // not printed: print queue Office: ..."); empty when none.
+  std::string notPrinted() const override { return notPrinted_; }
 
  private:
   // Runs one libcups call that talks with the spooler over the connection's `socket`, which it
-  // may wait on up to the stall limit, and then ends the program if an ending signal came
-  // meanwhile (the signal shuts the socket, so that no wait of libcups outlasts it).
+  // may wait on up to `deadline`, and then ends the program if an ending signal came meanwhile
+  // (the signal shuts the socket, so that no wait of libcups outlasts it).
   template <class Call>
-  auto step(int socket, Call call);
+  auto step(int socket, std::chrono::steady_clock::time_point deadline, Call call);
+  // Submits the gathered document as one job; throws PrinterFault.
+  void submit();
   // Asked by libcups at each short pause of a wait: true to wait on. Throws nothing (libcups'
   // frames lie between), so what it meets is kept in stepEnd_ for step to throw.
   bool stillWaiting() noexcept;
-  friend struct SpoolerConnection;
+  friend class SpoolerConnection;
 
   std::string queue_, program_, server_;
   std::chrono::milliseconds stallLimit_;
   std::chrono::steady_clock::time_point stepDeadline_;
+  bool stepTimedOut_ = false;  // the last step ended at its deadline
   std::exception_ptr stepEnd_;
+  std::string notPrinted_;
   std::string title_;
   std::string document_;  // the lines gathered, in UTF-8 with CR LF
   std::vector<std::pair<std::string, std::vector<int>>> jobs_;

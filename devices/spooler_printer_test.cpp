@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cups/ipp.h>
+
+#include <chrono>
 #include <functional>
 #include <memory>
 
 #include "devices/signals.h"
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
+#include "testing/spooler_proxy.h"
 
 namespace holventa {
 namespace {
@@ -116,6 +120,93 @@ TEST_F(Spooler, ARefusingSpoolerIsAPrinterFailureAndTheRetryPrintsWholeAndOnce) 
     EXPECT_EQ(jobs[0].bytes, bytes("SUMMARY REPORT"));
     EXPECT_EQ(spooler_->notCompleted(row.queue), "");
   }
+}
+
+// One request of the two documents' run broken by the proxy, each way: a printer failure when the
+// spooler did not get the document whole, and then, as the printer trap does, the document again.
+// Each document is printed once and whole, no job is left in the queue, and the jobs the sink
+// names are the jobs printed. A lost answer to a document the spooler holds whole (or to the
+// question whether it does) is no failure: the sink asks again and the job stands.
+TEST_F(Spooler, ABrokenRequestIsAPrinterFailureAndEachDocumentPrintsOnceAndWhole) {
+  using Fault = SpoolerProxy::Fault;
+  struct Request {
+    const char* name;
+    int operation, nth;
+    std::string failsWhen;  // the faults that are a printer failure: c(ut), s(tall), d(rop)
+  } requests[] = {
+      {"the first queue check", IPP_OP_GET_PRINTER_ATTRIBUTES, 1, "csd"},
+      {"the first Create-Job", IPP_OP_CREATE_JOB, 1, "csd"},
+      {"the second Create-Job", IPP_OP_CREATE_JOB, 2, "csd"},
+      {"the first Send-Document", IPP_OP_SEND_DOCUMENT, 1, "c"},
+      {"the second Send-Document", IPP_OP_SEND_DOCUMENT, 2, "c"},
+      {"the check of the first job", IPP_OP_GET_JOB_ATTRIBUTES, 1, ""},
+  };
+  const struct {
+    const char* name;
+    Fault fault;
+    char letter;
+  } faults[] = {{"cut", Fault::kCut, 'c'},
+                {"stalled", Fault::kStall, 's'},
+                {"answer dropped", Fault::kDrop, 'd'}};
+  int n = 0;
+  for (const Request& request : requests) {
+    for (const auto& fault : faults) {
+      SCOPED_TRACE(std::string(request.name) + ", " + fault.name);
+      const std::string queue = "Q" + std::to_string(++n);
+      ASSERT_TRUE(spooler_->addQueue(queue));
+      SpoolerProxy proxy(spooler_->server(), request.operation, request.nth, fault.fault);
+      ASSERT_NE(proxy.server(), "");
+      // A second: the stalled rows wait it out, and no other step under load comes near it.
+      SpoolerPrinterSink printer(queue, "holquest", proxy.server(), std::chrono::seconds(1));
+      int failures = 0;
+      for (const char* title : {"summary report", "order letter"}) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+          try {
+            print(printer, title, title);
+            break;
+          } catch (const PrinterFault&) {
+            ++failures;
+            EXPECT_NE(printer.notPrinted().find(std::string("the ") + title + " was not printed: "),
+                      std::string::npos)
+                << printer.notPrinted();
+            printer.abandonDocument();
+          }
+        }
+      }
+      EXPECT_TRUE(proxy.broke()) << proxy.operations();
+      const bool fails = request.failsWhen.find(fault.letter) != std::string::npos;
+      EXPECT_EQ(failures, fails ? 1 : 0) << proxy.operations();
+      ASSERT_TRUE(spooler_->waitForPrinted(queue, 2));
+      const auto jobs = spooler_->printed(queue);
+      ASSERT_EQ(jobs.size(), 2u);
+      EXPECT_EQ(jobs[0].name, "holquest: summary report");
+      EXPECT_EQ(jobs[0].bytes, bytes("summary report"));
+      EXPECT_EQ(jobs[1].name, "holquest: order letter");
+      EXPECT_EQ(jobs[1].bytes, bytes("order letter"));
+      EXPECT_EQ(spooler_->notCompleted(queue), "");
+      EXPECT_EQ(printer.pagesWentTo(), "the print queue " + queue + " (jobs " +
+                                           std::to_string(jobs[0].id) + ", " +
+                                           std::to_string(jobs[1].id) + ")");
+      EXPECT_EQ(printer.notPrinted(), "");
+    }
+  }
+}
+
+// A spooler that asks for a password never gets one, and nothing is asked of the user: a printer
+// failure that says why, and no job is left behind.
+TEST(SpoolerWithPassword, IsAPrinterFailureThatSaysWhy) {
+  PrivateSpooler spooler(PrivateSpooler::Password::kAsked);
+  if (!spooler.started()) return MachineCannot("no private cupsd: " + spooler.whyNot());
+  ASSERT_TRUE(spooler.addQueue("Locked"));
+  SpoolerPrinterSink printer("Locked", "holquest", spooler.server());
+  printer.beginDocument("summary report");
+  printer.writeLine("SUMMARY REPORT");
+  EXPECT_THROW(printer.endDocument(), PrinterFault);
+  EXPECT_EQ(printer.notPrinted(),
+            "the summary report was not printed: print queue Locked: no job created: the print "
+            "spooler asks for a password, and holquest gives none");
+  EXPECT_EQ(printer.pagesWentTo(), "");
+  EXPECT_EQ(spooler.notCompleted("Locked"), "");
 }
 
 TEST(SpoolerUnreachable, IsAPrinterFailure) {

@@ -2,6 +2,7 @@
 // spooler's) and the notice's pause go on for their full time through a resize or a continue, and
 // an ending signal ends them at once. Each case runs in a child process, since the handlers are
 // the whole process's.
+#include <cups/ipp.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,6 +25,9 @@
 #include "devices/signals.h"
 #include "devices/spooler_printer.h"
 #include "devices/system_clock.h"
+#include "testing/machine_needs.h"
+#include "testing/private_spooler.h"
+#include "testing/spooler_proxy.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -48,8 +52,9 @@ struct Outcome {
 };
 
 // Runs `wait` in a child with the programs' handlers installed, sends `sig` to the child 100 ms
-// after it starts, and tells how the wait ended and when.
-Outcome WaitWithSignal(int sig, const std::function<void()>& wait) {
+// after it starts (or, given `ready`, once ready() holds), and tells how the wait ended and when.
+Outcome WaitWithSignal(int sig, const std::function<void()>& wait,
+                       const std::function<bool()>& ready = nullptr) {
   int report[2];
   EXPECT_EQ(pipe(report), 0);
   const pid_t child = fork();
@@ -57,11 +62,13 @@ Outcome WaitWithSignal(int sig, const std::function<void()>& wait) {
     close(report[0]);
     InstallSignalHandlers(nullptr);
     const pid_t self = getpid();
-    std::thread sender([&] {
-      std::this_thread::sleep_for(100ms);
-      kill(self, sig);
-    });
-    sender.detach();
+    if (!ready) {
+      std::thread sender([&] {
+        std::this_thread::sleep_for(100ms);
+        kill(self, sig);
+      });
+      sender.detach();
+    }
     const auto start = Clock::now();
     int status = kNoEnd;
     try {
@@ -79,6 +86,10 @@ Outcome WaitWithSignal(int sig, const std::function<void()>& wait) {
     _exit(0);
   }
   close(report[1]);
+  if (ready) {
+    for (int waited = 0; !ready() && waited < 10000; ++waited) std::this_thread::sleep_for(1ms);
+    kill(child, sig);
+  }
   unsigned char in[2] = {kOtherError, 0};
   const ssize_t got = read(report[0], in, 2);
   close(report[0]);
@@ -169,6 +180,36 @@ TEST_F(Waits, ASpoolerStallWaitsItsFullTimeUnlessTheProgramIsEnded) {
       EXPECT_LE(outcome.hundredths, 20) << "the end waited for the spooler";
     }
   }
+}
+
+// A spooler that takes the document whole and holds back its answer (testing/spooler_proxy.h):
+// the wait for it goes on through a resize or a continue, and the job, asked for anew, is
+// printed; an ending signal ends the wait at once.
+TEST_F(Waits, ADocumentsAnswerHeldBackIsWaitedForUnlessTheProgramIsEnded) {
+  PrivateSpooler spooler;
+  if (!spooler.started()) return MachineCannot("no private cupsd: " + spooler.whyNot());
+  ASSERT_TRUE(spooler.addQueue("Office"));
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    SpoolerProxy proxy(spooler.server(), IPP_OP_SEND_DOCUMENT, 1, SpoolerProxy::Fault::kStall);
+    const Outcome outcome = WaitWithSignal(row.sig, [&] {
+      SpoolerPrinterSink sink("Office", "holquest", proxy.server(), 600ms);
+      sink.beginDocument("summary report");
+      sink.writeLine("SUMMARY REPORT");
+      sink.endDocument();
+    }, [&] { return proxy.broke(); });
+    EXPECT_TRUE(proxy.broke());
+    if (row.exitStatus == 0) {
+      EXPECT_EQ(outcome.exitStatus, kNoEnd) << "the job held whole was not taken";
+      EXPECT_GE(outcome.hundredths, 60) << "the stall limit was cut short";
+    } else {
+      EXPECT_EQ(outcome.exitStatus, row.exitStatus);
+      EXPECT_LE(outcome.hundredths, 20) << "the end waited for the spooler";
+    }
+  }
+  // Each document reached the spooler whole before its answer was held back.
+  EXPECT_TRUE(spooler.waitForPrinted("Office", std::size(kRows)));
+  EXPECT_EQ(spooler.notCompleted("Office"), "");
 }
 
 TEST_F(Waits, ANoticeStandsItsFullTimeUnlessTheProgramIsEnded) {

@@ -119,11 +119,17 @@ int main(int argc, char** argv) {
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", Printable(pages).c_str());
   }
+  // Ended (Ctrl+C, a hang-up, SIGTERM) while the printer was not ready, at its message: the lines
+  // below say why. Otherwise a document the spooler failed to print, that nothing printed after,
+  // has its line here (the order for another country, which has no printer message to wait at).
+  const bool endedNotReady = status != 0 && printer->notReady();
+  if (const std::string failed = printer->notPrinted(); !failed.empty() && !endedNotReady) {
+    std::fprintf(stderr, "holquest: %s\n", Printable(failed).c_str());
+  }
   for (const std::string& file : drive.writtenFiles()) {
     std::fprintf(stderr, "holquest: the personal data file is %s\n", Printable(file).c_str());
   }
-  // Ended (Ctrl+C, a hang-up, SIGTERM) while the printer was not ready, at its message.
-  if (status != 0 && printer->notReady()) {
+  if (endedNotReady) {
     std::fputs(Printable(PrinterNotReadyLines(TargetName(cmd.printer), *printer->notReady()), true)
                    .c_str(),
                stderr);

@@ -65,7 +65,9 @@ minimal_build() {
   if [ "$printers" = on ]; then
     for target in "pdf:$work/run.pdf" cups; do
       err=$("$work/dest/usr/bin/holquest" --printer="$target" </dev/null 2>&1) || true
-      if [ "$err" != "holquest: standard input and output must be a terminal" ]; then
+      # The spooler's target is checked at start by its module: this machine may run no spooler.
+      if [ "$err" != "holquest: standard input and output must be a terminal" ] &&
+        [[ $target != cups || $err != "holquest: the printer cups cannot be used: the print spooler "* ]]; then
         echo "the installed holquest --printer=$target: $err" >&2
         return 1
       fi

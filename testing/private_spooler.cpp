@@ -36,6 +36,12 @@ printf '%s' "$3" > "$dir/$1.name"
 mv "$dir/$1.tmp" "$dir/$1.job"
 )";
 
+// The jobs' operations need a user and password; the peer's credentials on the socket count for
+// nothing, so no client gets in without a password.
+constexpr const char* kAsksForPassword =
+    "  <Limit Create-Job Print-Job Send-Document>\n    AuthType Basic\n    Require valid-user\n"
+    "    Order deny,allow\n  </Limit>\n";
+
 bool Accepts(const std::string& socketPath) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -61,7 +67,7 @@ std::string RunAs() {
 
 }  // namespace
 
-PrivateSpooler::PrivateSpooler() {
+PrivateSpooler::PrivateSpooler(Password password) {
   if (::access(kCupsd, X_OK) != 0) {
     whyNot_ = std::string(kCupsd) + " is not installed (Debian package cups)";
     return;
@@ -83,11 +89,14 @@ PrivateSpooler::PrivateSpooler() {
                 "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
                 "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
                 "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
-                "/log/page_log\nPrintcap " + dir_ + "/printcap\n" + RunAs());
+                "/log/page_log\nPrintcap " + dir_ + "/printcap\n" + RunAs() +
+                (password == Password::kAsked ? "PeerCred off\n" : ""));
   WriteFile(dir_ + "/cupsd.conf", "Listen " + socket_ +
                                       "\nLogLevel info\nBrowsing No\nWebInterface No\n"
                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                      "<Policy default>\n  <Limit All>\n    Order deny,allow\n"
+                                      "<Policy default>\n" +
+                                      (password == Password::kAsked ? kAsksForPassword : "") +
+                                      "  <Limit All>\n    Order deny,allow\n"
                                       "  </Limit>\n</Policy>\n");
 
   const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";

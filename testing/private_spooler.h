@@ -25,7 +25,10 @@ class PrivateSpooler {
     std::string bytes;  // what the backend was sent
   };
 
-  PrivateSpooler();
+  // kAsked: the spooler asks for a user and password (AuthType Basic) before it takes a job.
+  enum class Password { kNone, kAsked };
+
+  explicit PrivateSpooler(Password password = Password::kNone);
   ~PrivateSpooler();
   PrivateSpooler(const PrivateSpooler&) = delete;
   PrivateSpooler& operator=(const PrivateSpooler&) = delete;

@@ -2,9 +2,11 @@
 // queue whose backend keeps each job's bytes (testing/private_spooler.h), named by
 // --printer=cups:QUEUE and reached through CUPS_SERVER; and a spooler that stalls.
 #include <arpa/inet.h>
+#include <cups/ipp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
+#include "testing/spooler_proxy.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
@@ -119,6 +122,115 @@ TEST_F(HolquestSpooler, ARefusingQueueShowsThePrinterTrapAndTheRetryArrivesOnce)
                               std::to_string(report.id) + ")\r\n"),
               std::string::npos);
   }
+}
+
+// The line that names the jobs taken, as the run ends.
+std::string WentTo(const std::vector<PrivateSpooler::Job>& jobs) {
+  std::string line = "\r\nholquest: the printed pages went to the print queue Paper (jobs ";
+  for (size_t i = 0; i < jobs.size(); ++i) line += (i ? ", " : "") + std::to_string(jobs[i].id);
+  return line + ")\r\n";
+}
+
+// A request of the run broken on its way to the spooler (testing/spooler_proxy.h): the printer
+// trap, and then each document arrives whole, as a run without the fault prints it; nothing is
+// left in the queue, and the last line names exactly the jobs printed.
+TEST_F(HolquestSpooler, ABrokenRequestShowsThePrinterTrapAndEachDocumentArrivesWhole) {
+  std::vector<PrivateSpooler::Job> clean;  // report, letter, label of a run without a fault
+  {
+    PtySession s(HOLQUEST_BINARY, dir_, onTheSpooler());
+    AnswerUpToTheReport(s);
+    PrintTheReport(s);
+    OrderToTheEnd(s);
+    ASSERT_TRUE(spooler_->waitForPrinted("Paper", 3));
+    clean = spooler_->printed("Paper");
+    ASSERT_EQ(clean.size(), 3u);
+  }
+  struct Row {
+    const char* name;
+    int operation, nth;
+    SpoolerProxy::Fault fault;
+    std::vector<size_t> papers;  // the documents printed, as indexes in `clean`
+  } rows[] = {
+      {"the order letter's document cut", IPP_OP_SEND_DOCUMENT, 2, SpoolerProxy::Fault::kCut,
+       {0, 0, 1, 2}},
+      {"the answer to the summary report's Create-Job lost", IPP_OP_CREATE_JOB, 1,
+       SpoolerProxy::Fault::kDrop, {0, 1, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const size_t before = spooler_->printed("Paper").size();
+    SpoolerProxy proxy(spooler_->server(), row.operation, row.nth, row.fault);
+    PtySession s(HOLQUEST_BINARY, dir_,
+                 Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", proxy.server()}}});
+    AnswerUpToTheReport(s);
+    if (row.operation == IPP_OP_SEND_DOCUMENT) {
+      PrintTheReport(s);
+      s.type("\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r");
+    } else {
+      s.type("\r");
+    }
+    ASSERT_TRUE(s.waitFor("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START")) << s.screenText();
+    EXPECT_TRUE(proxy.broke());
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+    PrintTheReport(s);
+    if (row.operation == IPP_OP_SEND_DOCUMENT) {
+      // The answers of the first attempt are kept: the address stays corrected.
+      s.type("\r\rN\rN\r\r");
+      ASSERT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
+      s.type("\r");
+      ASSERT_TRUE(s.waitForPrompt("press ENTER to continue...", 17, 45)) << s.screenText();
+      s.type("\r");
+      ASSERT_TRUE(s.waitForPrompt("Your envelope must include", 16, 43)) << s.screenText();
+      s.type("\r");
+      ASSERT_TRUE(s.waitForPrompt("or Q + ENTER to quit...", 13, 56)) << s.screenText();
+      s.type("\r");
+      EXPECT_EQ(s.waitForExit(), 0);
+    } else {
+      OrderToTheEnd(s);
+    }
+    ASSERT_TRUE(spooler_->waitForPrinted("Paper", before + row.papers.size()));
+    auto jobs = spooler_->printed("Paper");
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(before));
+    ASSERT_EQ(jobs.size(), row.papers.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+      SCOPED_TRACE("paper " + std::to_string(i));
+      EXPECT_EQ(jobs[i].name, clean[row.papers[i]].name);
+      EXPECT_EQ(WithoutTheClock(jobs[i].bytes), WithoutTheClock(clean[row.papers[i]].bytes));
+    }
+    EXPECT_EQ(spooler_->notCompleted("Paper"), "");
+    EXPECT_NE(s.output().find(WentTo(jobs)), std::string::npos)
+        << s.output().substr(s.output().size() - 300);
+    EXPECT_EQ(s.output().find("was not printed"), std::string::npos);
+  }
+}
+
+// A spooler that asks for a password: nothing asks for it on the screen, the printer trap comes
+// within the spooler's time, SIGTERM ends the program at once, and the last lines say why the
+// report was not printed.
+TEST(HolquestSpoolerWithPassword, ShowsThePrinterTrapAndSaysWhyAtTheEnd) {
+  PrivateSpooler spooler(PrivateSpooler::Password::kAsked);
+  if (!spooler.started()) return MachineCannot("no private cupsd: " + spooler.whyNot());
+  ASSERT_TRUE(spooler.addQueue("Paper"));
+  TempFolder folder;
+  PtySession s(HOLQUEST_BINARY, folder.path.string(),
+               Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", spooler.server()}}});
+  AnswerUpToTheReport(s);
+  s.type("\r");
+  ASSERT_TRUE(s.waitFor("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 20000))
+      << s.screenText();
+  EXPECT_EQ(s.screenText().find("assword"), std::string::npos) << s.screenText();
+  const auto start = std::chrono::steady_clock::now();
+  s.signal(SIGTERM);
+  EXPECT_EQ(s.waitForExit(), 143);
+  EXPECT_LE(MsSince(start), kEndWithinMs);
+  // Ended at the printer message: the line on the printer that was not ready gives the reason.
+  EXPECT_NE(s.output().find("\r\nholquest: the printer cups:Paper was not ready: no job created: "
+                            "the print spooler asks for a password, and holquest gives none\r\n"),
+            std::string::npos)
+      << s.output().substr(s.output().size() - 300);
+  EXPECT_EQ(s.output().find("printed pages went to"), std::string::npos);
+  EXPECT_EQ(spooler.notCompleted("Paper"), "");
 }
 
 // A spooler that stalls, on a loopback port: one that takes the connection and never answers,
