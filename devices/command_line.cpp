@@ -9,11 +9,14 @@ namespace {
 
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
-enum Code : int { kPrinter = 256, kDriveA, kHelp, kVersion };
+enum Code : int { kPrinter = 256, kDriveA, kJournal, kResume, kNew, kHelp, kVersion };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
     {"drive-a", required_argument, nullptr, kDriveA},
+    {"journal", required_argument, nullptr, kJournal},
+    {"resume", no_argument, nullptr, kResume},
+    {"new", no_argument, nullptr, kNew},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -41,7 +44,8 @@ std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
   std::string out;
   if (program.devices) {
-    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR]\n";
+    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n";
+    out += "                [--resume | --new]\n";
   } else {
     out += "Usage: " + name + "\n";
   }
@@ -53,6 +57,10 @@ std::string HelpText(const ProgramInfo& program) {
     out += "                    mount point; a folder named here is never created\n";
     out += "                    (default: " + drive +
            (IsRelative(drive) ? ", created when missing" : "") + ")\n";
+    out += "  --resume          go on with the unfinished interview kept in the journal\n";
+    out += "  --new             discard the unfinished interview and start afresh\n";
+    out += "  --journal=FILE    keep the interview's journal in FILE (default: one for the\n";
+    out += "                    working folder in $XDG_STATE_HOME/holventa, ~/.local/state)\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -81,6 +89,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   std::string printer(program.printerDefault);
   std::string drive(program.driveADefault);
   bool driveNamed = false;
+  bool journalNamed = false;
 
   // getopt_long reorders the array it is given: it works on a copy.
   std::vector<char*> args(argv, argv + argc);
@@ -97,6 +106,16 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
       case kDriveA:
         drive = optarg;
         driveNamed = true;
+        break;
+      case kJournal:
+        cmd.journal = optarg;
+        journalNamed = true;
+        break;
+      case kResume:
+        cmd.resume = true;
+        break;
+      case kNew:
+        cmd.fresh = true;
         break;
       case kHelp:
         cmd.out = HelpText(program);
@@ -125,6 +144,8 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
     return wrong("--printer: " + std::string(e.what()));
   }
   if (drive.empty()) return wrong("--drive-a: no folder named");
+  if (cmd.resume && cmd.fresh) return wrong("--resume and --new cannot go together");
+  if (journalNamed && cmd.journal.empty()) return wrong("--journal: no file named");
   cmd.driveA = drive;
   cmd.createDriveA = !driveNamed && IsRelative(drive);
   cmd.run = true;

@@ -53,6 +53,9 @@ class DevicePrinterSink : public PrinterSink {
   // The run is over (the terminal has been given back): a sink that keeps its pages until then
   // puts them in place now, before pagesWentTo() is asked.
   virtual void finish() {}
+  // The sink's output is made anew by each run (a PDF file, replaced whole) rather than added to
+  // what earlier runs printed: a resumed run hands it the earlier run's documents again.
+  virtual bool makesItsOutputAnew() const { return false; }
 };
 
 // The module of a target's printer cannot be loaded (missing, broken, of another version, or a

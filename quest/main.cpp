@@ -1,6 +1,6 @@
 // holquest: the home-environment health questionnaire. The command line names the devices; once
 // the terminal is given back, one line on standard error for each output of the run tells where
-// it went.
+// it went, and the journal says how a run ended early goes on.
 #include <cstdio>
 
 #include "build_settings.h"
@@ -9,7 +9,7 @@
 #include "devices/folder_drive.h"
 #include "devices/printer_target.h"
 #include "devices/terminal.h"
-#include "quest/interview.h"
+#include "quest/kept_interview.h"
 
 int main(int argc, char** argv) {
   using namespace holventa;
@@ -35,12 +35,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", e.what());
     return 1;
   }
+  KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
+  if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) CreateFolderIfMissing(cmd.driveA);
   FolderDrive drive(cmd.driveA);
-  const int status = RunOnTerminal("holquest", [&](Console& c) {
-    AnswerSheet sheet;
-    RunInterview(c, sheet, Devices{*printer, drive});
-  });
+  const int status = kept.run(*printer, drive);
   printer->finish();  // pages kept until the end of the run (a PDF file) go into place
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
@@ -48,5 +47,6 @@ int main(int argc, char** argv) {
   for (const std::string& file : drive.writtenFiles()) {
     std::fprintf(stderr, "holquest: the personal data file is %s\n", file.c_str());
   }
+  kept.finish(status);
   return status;
 }
