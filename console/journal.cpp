@@ -216,6 +216,7 @@ const JournalEntry* Journal::nextBesidesClock() const {
 }
 
 void Journal::record(JournalEntry entry) {
+  if (entry.tag == "line") ++recordedAnswers_;
   if (store_ == nullptr) return;
   store_->append(FormatJournalEntry(entry, hash_));
 }
@@ -287,7 +288,6 @@ Key JournalKeyboard::nextKey(Screen& screen) {
   }
   if (result == LineEditor::Result::kDone) {
     inRead_ = false;
-    journal_.countAnswer();
     if (!replayed) journal_.record({"line", {prompt_, mirror_.text()}});
   }
   return key;

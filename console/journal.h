@@ -83,9 +83,8 @@ class Journal {
   void record(JournalEntry entry);
   [[noreturn]] void damaged(const std::string& why) const;
 
-  // Lines typed at prompts, replayed and recorded.
-  int answers() const { return answers_; }
-  void countAnswer() { ++answers_; }
+  // Lines typed at prompts and recorded by this run (not those replayed).
+  int recordedAnswers() const { return recordedAnswers_; }
   // The prompt of the read in progress, or of the last one: where a resumed run goes on.
   const std::string& prompt() const { return prompt_; }
   void setPrompt(std::string p) { prompt_ = std::move(p); }
@@ -96,7 +95,7 @@ class Journal {
   std::string hash_;
   JournalStore* store_;
   Mode mode_;
-  int answers_ = 0;
+  int recordedAnswers_ = 0;
   std::string prompt_;
 };
 

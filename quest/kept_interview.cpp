@@ -98,6 +98,7 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
       try {
         RunInterview(console, sheet, Devices{printer, drive});
       } catch (const ReplayEnded&) {
+        resumesAt_ = check.prompt();
       } catch (const RunEnded&) {
         if (check.replaying()) throw JournalDamaged("it goes on past the end of the interview");
       }
@@ -156,16 +157,20 @@ void KeptInterview::finish(int status) {
     }
     return;
   }
-  const int answers = journal_ ? journal_->answers() : Answers(recorded_);
+  // What the file holds: the answers it was resumed with and those this run added.
+  const int answers = Answers(recorded_) + (journal_ ? journal_->recordedAnswers() : 0);
   if (status == 0 || answers == 0) {
     file_->remove();
     return;
   }
   if (!file_->failed().empty()) {
-    std::fprintf(stderr, "holquest: the journal %s could not be written (%s): not every answer is kept\n",
+    std::fprintf(stderr,
+                 "holquest: the journal %s could not be written (%s): not every answer is kept\n",
                  path_.c_str(), file_->failed().c_str());
   }
-  const std::string prompt = journal_ ? Cp437ToUtf8(journal_->prompt()) : "";
+  // Where the run waited last; a run that never came to the terminal where the check stopped.
+  std::string prompt = journal_ && !journal_->prompt().empty() ? journal_->prompt() : resumesAt_;
+  prompt = Cp437ToUtf8(prompt);
   std::fprintf(stderr, "holquest: %s; %s goes on from \"%s\"\n", AnswersKept(answers).c_str(),
                resumeCommand().c_str(), prompt.c_str());
 }

@@ -38,6 +38,7 @@ class KeptInterview {
   std::string path_;
   std::string noJournal_;  // why no journal is kept, when none is
   bool named_ = false;
+  std::string resumesAt_;  // the prompt where the replay of the journal ends
   std::unique_ptr<JournalFile> file_;
   ParsedJournal recorded_;
   std::unique_ptr<Journal> journal_;

@@ -5,16 +5,19 @@
 // holquest_fixed_clock, whose clock HOLVENTA_TEST_CLOCK stops, so two runs write the same bytes.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "console/journal.h"
+#include "testing/pdf_text.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 
@@ -134,6 +137,8 @@ struct Interruption {
   const char* name;
   size_t step;  // the run is ended while it waits at the prompt of this step
   End end;
+  // The resumed run's clock says another time: every reading up to here is the journal's.
+  bool otherClock = false;
 };
 
 void PrintTo(const Interruption& row, std::ostream* out) {
@@ -170,7 +175,9 @@ TEST_P(RoundTrip, ResumedRunComesBackToItsScreenAndWritesTheSameBytes) {
     EXPECT_NE(screen.find(prompt), std::string::npos) << err;
   }
   {
-    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--resume"}));
+    Launch resume = place.launch({"--resume"});
+    if (row.otherClock) resume.env.push_back({"HOLVENTA_TEST_CLOCK", "11-06-1992 13:14:15"});
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), resume);
     ASSERT_TRUE(AtPrompt(s, kScript[row.step])) << s.screenText();
     EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == screen; }))
         << "left:\n" << screen << "resumed:\n" << s.screenText();
@@ -198,12 +205,222 @@ INSTANTIATE_TEST_SUITE_P(
                       Interruption{"report_printed", 12, End::kHangUp},
                       Interruption{"order_letter", 14, End::kKill},
                       Interruption{"disk_step", 15, End::kCtrlC},
-                      Interruption{"data_file_written", 16, End::kHangUp},
-                      Interruption{"label", 18, End::kKill}),
+                      Interruption{"data_file_written", 16, End::kHangUp, true},
+                      Interruption{"label", 18, End::kKill, true}),
     [](const ::testing::TestParamInfo<Interruption>& p) {
       return std::string(p.param.name) + "_" +
              (p.param.end == End::kHangUp ? "hangup" : p.param.end == End::kCtrlC ? "ctrlc" : "kill");
     });
+
+// Whether the process `pid` sleeps with `path` open (a printer that takes nothing).
+bool WaitsOn(pid_t pid, const std::string& path) {
+  bool open = false;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code e;
+  for (const auto& fd : fs::directory_iterator(fds, e)) {
+    open = open || fs::read_symlink(fd.path(), e) == path;
+  }
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return open && close != std::string::npos && stat.substr(close + 2, 1) == "S";
+}
+
+TEST_F(JournalTest, AReportInterruptedWhileItPrintsIsPrintedAgainWhole) {
+  const std::string expected = uninterrupted();
+  const Place place(dir_.path / "run");
+  // A printer that takes a few lines of the report, then nothing.
+  const std::string lp = (place.dir / "lp").string();
+  ASSERT_EQ(mkfifo(lp.c_str(), 0600), 0);
+  const int reader = open(lp.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  const std::string fill(4096 - 300, '#');
+  {
+    const int writer = open(lp.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_EQ(write(writer, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    close(writer);
+  }
+  {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--printer=" + lp}));
+    Steps(s, place, 0, 10);
+    s.type("\r");
+    ASSERT_TRUE(s.waitUntil([&] { return WaitsOn(s.pid(), lp); })) << s.screenText();
+    s.signal(SIGKILL);
+    EXPECT_EQ(s.waitForExit(), 137);
+  }
+  std::string fragment(8192, '\0');
+  const ssize_t n = read(reader, fragment.data(), fragment.size());
+  close(reader);
+  ASSERT_GT(n, static_cast<ssize_t>(fill.size()));
+  fragment = fragment.substr(fill.size(), static_cast<size_t>(n) - fill.size());
+  const std::string printed = expected.substr(std::string("PRINTER.TXT:\n").size());
+  EXPECT_EQ(printed.rfind(fragment, 0), 0u) << "not the report's first lines: " << fragment;
+
+  fs::create_directory(place.paper());
+  PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--resume"}));
+  ASSERT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
+  ToTheEnd(s, place, 13);
+  EXPECT_EQ(place.outputs(), expected);
+}
+
+// A PDF file is made anew by each run: the resumed run's file holds the report printed before the
+// interruption too, page for page as the uninterrupted run's.
+TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
+  const auto pdfRun = [&](const std::string& name, bool interrupted) {
+    const Place place(dir_.path / name);
+    const std::string pdf = "--printer=pdf:" + (place.paper() / "report.pdf").string();
+    {
+      PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf}));
+      if (!interrupted) {
+        ToTheEnd(s, place, 0);
+        return CommandOutput("pdftotext -layout " + (place.paper() / "report.pdf").string() + " -");
+      }
+      Steps(s, place, 0, 13);
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf, "--resume"}));
+    EXPECT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
+    ToTheEnd(s, place, 13);
+    return CommandOutput("pdftotext -layout " + (place.paper() / "report.pdf").string() + " -");
+  };
+  const std::string whole = pdfRun("whole", false);
+  ASSERT_NE(whole.find("SUMMARY REPORT"), std::string::npos) << whole;
+  EXPECT_EQ(pdfRun("resumed", true), whole);
+}
+
+// A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
+class KeptJournal : public JournalTest {
+ protected:
+  void SetUp() override {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    Steps(s, place_, 0, 4);
+    s.type("\x03");
+    ASSERT_EQ(s.waitForExit(), 130);
+    fs::create_directory(place_.paper());
+    journal_ = place_.journalFile();
+    ASSERT_FALSE(journal_.empty());
+    kept_ = ReadFile(journal_);
+  }
+  // The journal's lines, each with its line end.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = kept_.find('\n', start)) != std::string::npos; start = end + 1) {
+      out.push_back(kept_.substr(start, end + 1 - start));
+    }
+    return out;
+  }
+  // The journal again from its entries, chained anew under `header`.
+  static std::string Rechained(const std::string& header, std::string hash,
+                               const std::vector<JournalEntry>& entries) {
+    std::string out = header;
+    for (const JournalEntry& e : entries) out += FormatJournalEntry(e, hash);
+    return out;
+  }
+  std::vector<JournalEntry> entries() const {
+    const std::string header = lines().front();
+    return ParseJournal(kept_, header.substr(header.rfind(' ', header.find('\t')) + 1,
+                                             header.find('\t') - header.rfind(' ', header.find('\t')) - 1))
+        .entries;
+  }
+  Place place_{dir_.path / "run"};
+  fs::path journal_;
+  std::string kept_;
+};
+
+TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
+  struct stat st {};
+  ASSERT_EQ(stat(journal_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const fs::path& folder : {place_.dir / "state", place_.journal()}) {
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    EXPECT_EQ(s.waitForExit(), 1);
+    EXPECT_EQ(s.output(), "") << "the terminal was touched";
+  }
+  EXPECT_EQ(place_.stderrText(), "holquest: an unfinished interview is kept in " + journal_.string() +
+                                     " (22 answers); holquest --resume goes on with it, holquest "
+                                     "--new discards it and starts afresh\n");
+  EXPECT_EQ(ReadFile(journal_), kept_);
+  // A resume that cannot start on the terminal keeps the journal as it was.
+  const std::string noTerminal = CommandOutput(
+      "cd '" + place_.dir.string() + "' && XDG_STATE_HOME='" + (place_.dir / "state").string() +
+      "' " HOLQUEST_FIXED_CLOCK " --resume </dev/null 2>&1; echo $?");
+  EXPECT_NE(noTerminal.find("holquest: 22 answers are kept; holquest --resume goes on from \""
+                            "Do you feel better after"),
+            std::string::npos)
+      << noTerminal;
+  EXPECT_TRUE(noTerminal.ends_with("\n1\n")) << noTerminal;
+  EXPECT_EQ(ReadFile(journal_), kept_);
+  // A second holquest while one runs on the journal is refused.
+  PtySession first(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+  ASSERT_TRUE(AtPrompt(first, kScript[3])) << first.screenText();
+  {
+    PtySession second(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+    EXPECT_EQ(second.waitForExit(), 1);
+  }
+  EXPECT_EQ(place_.stderrText(), "holquest: the interview kept in " + journal_.string() +
+                                     " is in use by another holquest\n");
+  first.type("\x03");
+  EXPECT_EQ(first.waitForExit(), 130);
+  // --new starts afresh: the first question, and the old answers gone.
+  PtySession fresh(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+  ASSERT_TRUE(fresh.waitFor("Enter your complete name")) << fresh.screenText();
+  EXPECT_EQ(ReadFile(journal_), lines().front());
+  fresh.type("\x03");
+  EXPECT_EQ(fresh.waitForExit(), 130);
+  EXPECT_FALSE(fs::exists(journal_)) << "a journal without answers is left";
+}
+
+TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
+  const std::vector<std::string> all = lines();
+  std::string header = all.front();
+  const std::string headerHash = header.substr(header.size() - 17, 16);
+  std::vector<JournalEntry> refused = entries();
+  // The first Y/N answer made a letter the question does not take: the question would be asked
+  // again, where the journal goes on with the next one.
+  for (JournalEntry& e : refused) {
+    if (e.tag == "line" && e.fields[0].find("(Y/N)") != std::string::npos) {
+      e.fields[1] = "X";
+      break;
+    }
+  }
+  std::string otherHash;
+  const std::string otherHeader = JournalHeader("0.9.0", &otherHash);
+  const struct Row {
+    const char* name;
+    std::string journal;
+    std::string says;
+  } rows[] = {
+      {"truncated mid-line", kept_.substr(0, kept_.size() - 10), "its last line is cut short"},
+      {"an extra line", kept_ + all[3], "line " + std::to_string(all.size() + 1) + " is not the one written there"},
+      {"a line the prompt refuses", Rechained(header, headerHash, refused), "the line was typed at \""},
+      {"another version", Rechained(otherHeader, otherHash, entries()),
+       "written by another version of holquest (0.9.0, format 1)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(journal_, row.journal);
+    {
+      PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+    }
+    const std::string err = place_.stderrText();
+    EXPECT_EQ(err.rfind("holquest: the journal " + journal_.string() + " cannot be resumed: ", 0), 0u)
+        << err;
+    EXPECT_NE(err.find(row.says), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("; holquest --new discards it\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ReadFile(journal_), row.journal) << "the journal was changed";
+    EXPECT_TRUE(fs::is_empty(place_.paper())) << "printed";
+    EXPECT_TRUE(fs::is_empty(place_.dir / "A")) << "written on drive A:";
+  }
+}
 
 }  // namespace
 }  // namespace holventa::e2e
