@@ -342,7 +342,7 @@ void JournalClock::wait(double seconds) {
 void JournalPrinter::beginDocument(std::string_view title) {
   title_ = std::string(title);
   lines_ = 0;
-  state_ = State::kLive;
+  state_ = State::kNone;
   if (journal_.replaying()) {
     if (const JournalEntry* outcome = journal_.nextBesidesClock(); outcome != nullptr) {
       if ((outcome->tag != "printed" && outcome->tag != "printfault") ||
@@ -364,6 +364,7 @@ void JournalPrinter::beginDocument(std::string_view title) {
     // Interrupted before its outcome was known: the document is printed again, whole.
   }
   journal_.liveFromHere();
+  state_ = State::kLive;
   try {
     inner_->beginDocument(title);
   } catch (const PrinterFault&) {
