@@ -181,6 +181,9 @@ TEST_P(RoundTrip, ResumedRunComesBackToItsScreenAndWritesTheSameBytes) {
     ASSERT_TRUE(AtPrompt(s, kScript[row.step])) << s.screenText();
     EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == screen; }))
         << "left:\n" << screen << "resumed:\n" << s.screenText();
+    // The replay draws nothing: one screen is sent (under 1 KiB, as the first one is), not one
+    // for each answer replayed.
+    EXPECT_LT(s.bytesRead(), 2048u);
     ToTheEnd(s, place, row.step + 1);
   }
   EXPECT_EQ(place.outputs(), expected);
