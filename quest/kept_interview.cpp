@@ -116,7 +116,8 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
     if (answers != 0) {
       const std::string prefix = named_ ? "holquest --journal=" + path_ + " " : "holquest ";
       return end(1, "an unfinished interview is kept in " + path_ +
-                        (answers > 0 ? " (" + std::to_string(answers) + " answers)" : "") + "; " +
+                        (answers > 0 ? " (" + std::to_string(answers) + (answers == 1 ? " answer)" : " answers)")
+                                     : "") + "; " +
                         prefix + "--resume goes on with it, " + prefix +
                         "--new discards it and starts afresh");
     }
