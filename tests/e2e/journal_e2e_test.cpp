@@ -247,7 +247,13 @@ TEST_F(JournalTest, AReportInterruptedWhileItPrintsIsPrintedAgainWhole) {
     PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--printer=" + lp}));
     Steps(s, place, 0, 10);
     s.type("\r");
-    ASSERT_TRUE(s.waitUntil([&] { return WaitsOn(s.pid(), lp); })) << s.screenText();
+    // Some of the report is out, and the printer takes no more (the report is longer than the
+    // room left in the pipe).
+    ASSERT_TRUE(s.waitUntil([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued > static_cast<int>(fill.size()) &&
+             WaitsOn(s.pid(), lp);
+    })) << s.screenText();
     s.signal(SIGKILL);
     EXPECT_EQ(s.waitForExit(), 137);
   }
