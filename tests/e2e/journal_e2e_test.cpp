@@ -128,6 +128,7 @@ class JournalTest : public ::testing::Test {
     const Place ref(dir_.path / "whole");
     PtySession s(HOLQUEST_FIXED_CLOCK, ref.dir.string(), ref.launch());
     ToTheEnd(s, ref, 0);
+    EXPECT_TRUE(fs::is_empty(ref.journal())) << "the journal is left after the closing screen";
     return ref.outputs();
   }
   TempFolder dir_;
