@@ -15,12 +15,15 @@ namespace {
 
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
-enum Code : int { kPrinter = 256, kDriveA, kCheck, kHelp, kVersion };
+enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
     {"drive-a", required_argument, nullptr, kDriveA},
     {"check", no_argument, nullptr, kCheck},
+    {"journal", required_argument, nullptr, kJournal},
+    {"resume", no_argument, nullptr, kResume},
+    {"new", no_argument, nullptr, kNew},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -102,7 +105,8 @@ std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
   std::string out;
   if (program.devices) {
-    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--check]\n";
+    out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n";
+    out += "                [--resume | --new | --check]\n";
   } else {
     out += "Usage: " + name + "\n";
   }
@@ -116,6 +120,10 @@ std::string HelpText(const ProgramInfo& program) {
            (IsRelative(drive) ? ", created when missing" : "") + ")\n";
     out += "  --check           check the printer and drive A:, one line each, and exit\n";
     out += "                    (status 0 when both can work now, 1 when one cannot)\n";
+    out += "  --resume          go on with the unfinished interview kept in the journal\n";
+    out += "  --new             discard the unfinished interview and start afresh\n";
+    out += "  --journal=FILE    keep the interview's journal in FILE (default: one for the\n";
+    out += "                    working folder in $XDG_STATE_HOME/holventa, ~/.local/state)\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -152,6 +160,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   std::string printer(program.printerDefault);
   std::string drive(program.driveADefault);
   bool driveNamed = false;
+  bool journalNamed = false;
 
   // getopt_long reorders the array it is given: it works on a copy.
   std::vector<char*> args(argv, argv + argc);
@@ -171,6 +180,16 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
         break;
       case kCheck:
         cmd.check = true;
+        break;
+      case kJournal:
+        cmd.journal = optarg;
+        journalNamed = true;
+        break;
+      case kResume:
+        cmd.resume = true;
+        break;
+      case kNew:
+        cmd.fresh = true;
         break;
       case kHelp:
         cmd.out = HelpText(program);
@@ -205,6 +224,8 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
     return wrong("--printer: this build has no PDF printer (it was built without cairo and pango)");
   }
   if (drive.empty()) return wrong("--drive-a: no folder named");
+  if (cmd.resume && cmd.fresh) return wrong("--resume and --new cannot go together");
+  if (journalNamed && cmd.journal.empty()) return wrong("--journal: no file named");
   cmd.driveA = drive;
   cmd.createDriveA = !driveNamed && IsRelative(drive);
   cmd.run = true;

@@ -1,6 +1,6 @@
 // The command line of both programs, in the GNU style (getopt_long): holquest takes
-// --printer=TARGET and --drive-a=DIR (or --printer TARGET, --drive-a DIR) and --check; both take
-// --help and --version. A wrong command line is one line saying what is wrong and a pointer to --help on
+// --printer=TARGET, --drive-a=DIR and --journal=FILE (or --printer TARGET, ...), --resume, --new
+// and --check; both take --help and --version. A wrong command line is one line saying what is wrong and a pointer to --help on
 // standard error, exit status 2; --help and --version print on standard output, exit status 0.
 // Parsing is pure: the caller prints what it is told and starts the terminal only for a run.
 #pragma once
@@ -37,6 +37,10 @@ struct CommandLine {
   bool createDriveA = false;
   // --check: the printer and drive A: are checked and said, and the program ends.
   bool check = false;
+  // The journal of the interview: --resume goes on with the one kept, --new discards it; the
+  // file named with --journal, or empty for the working folder's.
+  bool resume = false, fresh = false;
+  std::string journal;
 };
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]);

@@ -94,6 +94,17 @@ TEST(CommandLine, RunsOnTheNamedOrTheDefaultDevices) {
   EXPECT_EQ(check.printer.kind, Kind::kSpooler);
 }
 
+TEST(CommandLine, TheJournalOptions) {
+  const CommandLine plain = Parse(kQuest, {});
+  EXPECT_FALSE(plain.resume || plain.fresh);
+  EXPECT_EQ(plain.journal, "");
+  const CommandLine resume = Parse(kQuest, {"--resume", "--journal", "/s/j"});
+  EXPECT_TRUE(resume.run && resume.resume && !resume.fresh);
+  EXPECT_EQ(resume.journal, "/s/j");
+  const CommandLine fresh = Parse(kQuest, {"--new"});
+  EXPECT_TRUE(fresh.run && fresh.fresh && !fresh.resume);
+}
+
 TEST(CommandLine, AnAbsoluteDefaultDriveIsNeverMade) {
   const ProgramInfo mounted{"holquest", "1", "", true, "PRINTER.TXT", "/media/floppy"};
   const CommandLine cmd = Parse(mounted, {});
@@ -127,6 +138,10 @@ TEST(CommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
        "holquest: --printer: 'a/b' is not the name of a print queue"},
       {kQuest, {"--printer=pdf:"}, "holquest: --printer: 'pdf:' names no file"},
       {kQuest, {"--drive-a="}, "holquest: --drive-a: no folder named"},
+      {kQuest, {"--journal="}, "holquest: --journal: no file named"},
+      {kQuest, {"--resume", "--new"}, "holquest: --resume and --new cannot go together"},
+      {kQuest, {"--resume=yes"}, "holquest: option '--resume' doesn't allow an argument"},
+      {kIntro, {"--resume"}, "holintro: unrecognized option '--resume'"},
       {kIntro, {"--printer=x"}, "holintro: unrecognized option '--printer=x'"},
       {kIntro, {"--drive-a", "A"}, "holintro: unrecognized option '--drive-a'"},
       {kIntro, {"--check"}, "holintro: unrecognized option '--check'"},
@@ -186,7 +201,7 @@ TEST(CommandLine, HelpAndVersionPrintOnStandardOutputAndExitWith0) {
 TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
   const std::string quest = HelpText(kQuest);
   EXPECT_EQ(quest.substr(0, quest.find('\n')),
-            "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--check]");
+            "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]");
   for (const char* part :
        {"\n  --printer=TARGET  the printer (default: PRINTER.TXT)\n",
         "\n  --drive-a=DIR     the folder that stands for drive A:",

@@ -62,6 +62,7 @@ class PdfPrinterSink : public DevicePrinterSink {
   // After finish(): the file and its number of pages ("/home/ann/run.pdf (3 pages)"), or where
   // the pages are when they could not be put in place. Empty when nothing was printed.
   std::string pagesWentTo() const override { return wentTo_; }
+  bool makesItsOutputAnew() const override { return true; }
 
   // The pages completed so far.
   int pages() const;

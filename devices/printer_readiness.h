@@ -41,6 +41,7 @@ class WatchedPrinterSink : public DevicePrinterSink {
   std::string pagesWentTo() const override { return sink_->pagesWentTo(); }
   void finish() override { sink_->finish(); }
   std::string notPrinted() const override { return sink_->notPrinted(); }
+  bool makesItsOutputAnew() const override { return sink_->makesItsOutputAnew(); }
 
   // Why the printer was not ready at its last attempt ("the queue is stopped"); nothing when it
   // printed, or was never tried.

@@ -51,6 +51,9 @@ class DevicePrinterSink : public PrinterSink {
   // A document that failed and was not printed afterwards, and why, for a line of its own after
   // the run ("the summary report was not printed: ..."); empty when there is none to tell.
   virtual std::string notPrinted() const { return {}; }
+  // The sink's output is made anew by each run (a PDF file, replaced whole) rather than added to
+  // what earlier runs printed: a resumed run hands it the earlier run's documents again.
+  virtual bool makesItsOutputAnew() const { return false; }
 };
 
 // The module of a target's printer cannot be loaded (broken, of another module interface, or a

@@ -402,6 +402,14 @@ void Terminal::restore(Screen& last) {
 }
 
 int RunOnTerminal(const char* name, const std::function<void(Console&)>& program) {
+  return RunOnTerminalWith(name, [&](Screen& screen, Keyboard& keyboard, Clock& clock) {
+    Console console(screen, keyboard, clock);
+    program(console);
+  });
+}
+
+int RunOnTerminalWith(const char* name,
+                      const std::function<void(Screen&, Keyboard&, Clock&)>& program) {
   std::unique_ptr<Terminal> terminal;
   try {
     terminal = std::make_unique<Terminal>();
@@ -411,10 +419,9 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
   }
   Screen screen;
   SystemClock clock;
-  Console console(screen, *terminal, clock);
   int status = 0;
   try {
-    program(console);
+    program(screen, *terminal, clock);
   } catch (const RunEnded&) {
     status = 0;
   } catch (const BreakPressed& end) {

@@ -50,5 +50,9 @@ class Terminal : public Keyboard, private SignalListener {
 // the end of the input, 143 for a termination signal, 1 when standard input or output is not a
 // terminal or an error stopped the program.
 int RunOnTerminal(const char* name, const std::function<void(Console&)>& program);
+// The same, handing `program` the screen, the terminal's keyboard and the system clock to make
+// its console of (holquest puts its journal between them).
+int RunOnTerminalWith(const char* name,
+                      const std::function<void(Screen&, Keyboard&, Clock&)>& program);
 
 }  // namespace holventa

@@ -7,7 +7,7 @@ std::string PrinterNotReadyLines(std::string_view printer, std::string_view last
   out += printer;
   out += " was not ready: ";
   out += lastFailure;
-  out += "\nholquest: the answers of this run were not saved\n";
+  out += "\n";
   return out;
 }
 

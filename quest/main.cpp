@@ -1,6 +1,7 @@
 // holquest: the home-environment health questionnaire. The command line names the devices; once
 // the terminal is given back, one line on standard error for each output of the run tells where
-// it went, and below them what libraries wrote while the screen was up.
+// it went, what a run ended early keeps in its journal, and below them what libraries wrote
+// while the screen was up.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,7 @@
 #include "devices/terminal.h"
 #include "quest/exit_lines.h"
 #include "quest/interview.h"
+#include "quest/kept_interview.h"
 #include "quest/order/order_common.h"
 
 namespace {
@@ -98,6 +100,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 1;
   }
+  KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
+  if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {
     if (const std::string why = PrepareDefaultFolder(cmd.driveA); !why.empty()) {
       std::fprintf(stderr,
@@ -110,10 +114,7 @@ int main(int argc, char** argv) {
   FolderDrive drive(cmd.driveA);
   HeldStderr held;
   held.take();
-  const int status = RunOnTerminal("holquest", [&](Console& c) {
-    AnswerSheet sheet;
-    RunInterview(c, sheet, Devices{*printer, drive});
-  });
+  const int status = kept.run(*printer, drive);
   printer->finish();  // pages kept until the end of the run (a PDF file) go into place
   held.giveBack();
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
@@ -134,6 +135,7 @@ int main(int argc, char** argv) {
                    .c_str(),
                stderr);
   }
+  kept.finish(status);
   held.show();
   return status;
 }

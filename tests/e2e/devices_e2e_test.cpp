@@ -83,8 +83,10 @@ TEST_F(HolquestDevices, TheLinesAtTheEndTellOnlyWhatWasProduced) {
   PrintTheReport(s);
   s.signal(SIGTERM);
   EXPECT_EQ(s.waitForExit(), 143);
-  EXPECT_TRUE(EndsWith(s.output(),
-                       "\r\nholquest: the printed pages went to " + printed + "/PRINTER.TXT\r\n"))
+  EXPECT_TRUE(EndsWith(s.output(), "\r\nholquest: the printed pages went to " + printed +
+                                       "/PRINTER.TXT\r\nholquest: 98 answers are kept; holquest "
+                                       "--resume goes on from \"You can abort by pressing "
+                                       "CONTROL + BREAK at the same time!?\"\r\n"))
       << s.output().substr(s.output().size() - 300);
   EXPECT_EQ(s.output().find("data file is"), std::string::npos);
 }
@@ -235,11 +237,7 @@ TEST(ProgramCommandLine, HelpVersionAndAWrongCommandLineNeedNoTerminal) {
     int status;
     std::string outStart, err;
   } rows[] = {
-      {HOLQUEST_BINARY,
-       {"--help"},
-       0,
-       "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--check]\n",
-       ""},
+      {HOLQUEST_BINARY, {"--help"}, 0, "Usage: holquest [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n", ""},
       {HOLINTRO_BINARY, {"--help"}, 0, "Usage: holintro\n", ""},
       {HOLQUEST_BINARY, {"--version"}, 0, "holquest (HOLVENTA) ", ""},
       {HOLINTRO_BINARY, {"--version"}, 0, "holintro (HOLVENTA) ", ""},

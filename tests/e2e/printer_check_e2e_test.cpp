@@ -206,8 +206,8 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
 }
 
 // Ended at the printer message, the run says on standard error why the printer was not ready the
-// last time it was tried, and that the answers were not saved; ended after it printed, it does
-// not.
+// last time it was tried, and then that the answers are kept and how to go on; ended after it
+// printed, it says nothing of the printer.
 TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasNotReady) {
   struct Row {
     const char* name;
@@ -254,9 +254,11 @@ TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasN
     const std::string err = ReadFile(launch.stderrFile);
     if (row.line.empty()) {
       EXPECT_EQ(err.find("not ready"), std::string::npos) << err;
-      EXPECT_EQ(err.find("not saved"), std::string::npos) << err;
     } else {
-      EXPECT_EQ(err, row.line + "holquest: the answers of this run were not saved\n");
+      EXPECT_EQ(err.substr(0, row.line.size()), row.line) << err;
+      EXPECT_NE(err.find(" answers are kept; holquest --resume goes on from \"", row.line.size()),
+                std::string::npos)
+          << err;
     }
     ASSERT_TRUE(spooler_->enable("Paper"));
   }

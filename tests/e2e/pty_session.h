@@ -96,6 +96,7 @@ class PtySession {
 
   int master_ = -1;
   pid_t child_ = -1;
+  std::string stateHome_;  // XDG_STATE_HOME of the program, unless the launch sets it
   int status_ = -1;
   bool exited_ = false;
   int rows_, cols_;

@@ -332,7 +332,8 @@ TEST(HolquestStalledSpooler, CtrlCWhileTheSpoolerStallsEndsAtOnceWithTheLastScre
     s.type("\x03");
     EXPECT_EQ(s.waitForExit(), 130);
     EXPECT_LE(MsSince(start), kEndWithinMs);
-    EXPECT_EQ(s.row(7).substr(0, 30), std::string(16, ' ') + "SUMMARY REPORT");
+    // The line saying the answers are kept moved the last screen up one row.
+    EXPECT_EQ(s.row(6).substr(0, 30), std::string(16, ' ') + "SUMMARY REPORT");
     EXPECT_EQ(s.screenText().find("SERIOUS ERROR"), std::string::npos);
   }
 }

@@ -32,7 +32,9 @@ mkdir -p "$tmp/bin" "$tmp/man/man1" "$tmp/work"
 ln -s "$holquest" "$tmp/bin/holquest"
 ln -s "$holintro" "$tmp/bin/holintro"
 cp "$source"/man/*.1 "$tmp/man/man1/"
-export PATH="$tmp/bin:$PATH" MANPATH="$tmp/man" USER="${USER:-$(id -un)}"
+# The journal of the runs goes to a state folder of the test's own: a --new must never discard
+# a journal of the user running the tests.
+export PATH="$tmp/bin:$PATH" MANPATH="$tmp/man" USER="${USER:-$(id -un)}" XDG_STATE_HOME="$tmp/state"
 
 # A run of the programs without a terminal, in an empty folder: --help and --version answer; any
 # other command line was taken (a wrong one is status 2) and the program stopped at the terminal
@@ -47,6 +49,10 @@ run_program() {
   elif [[ $1 == *" --check" ]]; then
     # One line for the printer and one for drive A:, whatever this machine has of them.
     [ "$status" -le 1 ] && [[ $err == "printer "*": "*$'\n'"drive A: "*": "* ]] ||
+      fail "'$1': status $status, '$err'"
+  elif [[ $1 == *" --resume" ]]; then
+    # No interview was interrupted in the test's empty folder: there is nothing to go on with.
+    [ "$status" -eq 1 ] && [[ $err == "holquest: no unfinished interview is kept in "* ]] ||
       fail "'$1': status $status, '$err'"
   elif [[ $1 == *" --printer=cups"* ]]; then
     # A spooler target is checked at start: this machine may have no spooler, or not that queue.

@@ -1,0 +1,173 @@
+// The journal of an interview: every line typed at a prompt, every reading of the clock, and each
+// outcome of the printer and of drive A: (a document printed whole or failed, the data file
+// written or refused, a listing), in the order they happened. While recording, the wrappers below
+// stand between the program and its keyboard, clock, printer and drive and append an entry as
+// each thing happens. While replaying, they give the program what the journal holds instead:
+// lines become keys, clock readings come back, a document already printed is not printed again,
+// the data file already written is not written again, and nothing is drawn or waited for. When
+// the entries run out, each wrapper goes on with the real device and records again.
+//
+// The text form: a header line, then one entry a line, fields split by tabs, each line ended by
+// a hash chained from the line before it, so that a line cut short, edited, added or removed is
+// found. Where the entries are kept (a file, flushed per entry) is the JournalStore's business.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/clock.h"
+#include "console/drive.h"
+#include "console/keyboard.h"
+#include "console/line_editor.h"
+#include "console/printer.h"
+
+namespace holventa {
+
+// The journal cannot be replayed: the reason, for one line to the user.
+struct JournalDamaged : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A check-only replay (Journal::kCheck) has taken every entry: what follows would be live.
+struct ReplayEnded {};
+
+struct JournalEntry {
+  std::string tag;  // "line", "date", "time", "printed", "printfault", "written", "diskfault", "listing"
+  std::vector<std::string> fields;
+  bool operator==(const JournalEntry&) const = default;
+};
+
+// Where recorded entries go: each call gets one whole text line with its line end, and returns
+// once it is on the disk.
+class JournalStore {
+ public:
+  virtual ~JournalStore() = default;
+  virtual void append(std::string_view line) = 0;
+};
+
+struct ParsedJournal {
+  std::vector<JournalEntry> entries;
+  std::string lastHash;  // to chain the next entry from
+};
+
+// The header line of a journal written by `version` (with its line end).
+std::string JournalHeader(std::string_view version, std::string* hash = nullptr);
+// Reads a journal's text. Empty text is an empty journal. Throws JournalDamaged.
+ParsedJournal ParseJournal(std::string_view text, std::string_view version);
+// One entry as a line chained from `previousHash` (updated).
+std::string FormatJournalEntry(const JournalEntry& entry, std::string& previousHash);
+
+class Journal {
+ public:
+  // kRun replays, then goes on live and records; kCheck replays only and throws ReplayEnded where
+  // the entries end, so a journal is checked whole before anything is shown, printed or written.
+  enum class Mode { kRun, kCheck };
+
+  Journal(ParsedJournal recorded, JournalStore* store, Mode mode);
+
+  // Entries are left to replay.
+  bool replaying() const { return next_ < entries_.size(); }
+  bool checking() const { return mode_ == Mode::kCheck; }
+  // Throws ReplayEnded in a check once the entries are taken.
+  void liveFromHere() const;
+  // The next entry, which must carry `tag`; taken. Throws JournalDamaged.
+  const JournalEntry& take(std::string_view tag);
+  // The first entry from here on that is not a clock reading; null where the entries end.
+  const JournalEntry* nextBesidesClock() const;
+  void record(JournalEntry entry);
+  [[noreturn]] void damaged(const std::string& why) const;
+
+  // Lines typed at prompts and recorded by this run (not those replayed).
+  int recordedAnswers() const { return recordedAnswers_; }
+  // The prompt of the read in progress, or of the last one: where a resumed run goes on.
+  const std::string& prompt() const { return prompt_; }
+  void setPrompt(std::string p) { prompt_ = std::move(p); }
+
+ private:
+  std::vector<JournalEntry> entries_;
+  size_t next_ = 0;
+  std::string hash_;
+  JournalStore* store_;
+  Mode mode_;
+  int recordedAnswers_ = 0;
+  std::string prompt_;
+};
+
+// The prompt a read waits at: the cursor's row up to the cursor, blanks at either end dropped
+// (with the row above that holds text, where the prompt is no more than its "?").
+std::string PromptOf(const Screen& screen);
+
+class JournalKeyboard : public Keyboard {
+ public:
+  // `inner` may be null in a check.
+  JournalKeyboard(Journal& journal, Keyboard* inner) : journal_(journal), inner_(inner) {}
+  Key nextKey(Screen& screen) override;
+  void show(Screen& screen) override;
+  void beep() override;
+
+ private:
+  Journal& journal_;
+  Keyboard* inner_;
+  bool inRead_ = false;
+  std::string prompt_;
+  LineEditor mirror_;  // the line as the console's editor holds it
+  std::deque<Key> replayed_;
+};
+
+class JournalClock : public Clock {
+ public:
+  JournalClock(Journal& journal, Clock* inner) : journal_(journal), inner_(inner) {}
+  ClockDate date() override;
+  ClockTime time() override;
+  void wait(double seconds) override;
+
+ private:
+  Journal& journal_;
+  Clock* inner_;
+};
+
+class JournalPrinter : public PrinterSink {
+ public:
+  // `reprint`: the sink makes its output anew each run (a PDF file), so documents printed in an
+  // earlier run go to it again while replaying.
+  JournalPrinter(Journal& journal, PrinterSink* inner, bool reprint)
+      : journal_(journal), inner_(inner), reprint_(reprint) {}
+  void beginDocument(std::string_view title) override;
+  void writeLine(std::string_view line) override;
+  void endDocument() override;
+  void abandonDocument() override;
+
+ private:
+  enum class State { kNone, kLive, kReplayed, kReplayedFault };
+  [[noreturn]] void fault(const char* stage);
+  void recordFault(const char* stage);
+  void resend(const std::function<void()>& step);
+
+  Journal& journal_;
+  PrinterSink* inner_;
+  bool reprint_;
+  State state_ = State::kNone;
+  std::string title_;
+  int lines_ = 0;
+  std::string faultStage_;
+  int faultLine_ = 0;
+};
+
+class JournalDrive : public Drive {
+ public:
+  JournalDrive(Journal& journal, Drive* inner) : journal_(journal), inner_(inner) {}
+  std::unique_ptr<DriveFile> create(std::string_view path) override;
+  DirectoryListing list(std::string_view path) override;
+
+ private:
+  Journal& journal_;
+  Drive* inner_;
+};
+
+}  // namespace holventa

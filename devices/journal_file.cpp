@@ -1,0 +1,148 @@
+#include "devices/journal_file.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace holventa {
+namespace {
+
+std::string Hash16(std::string_view s) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char text[20];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+// Makes each missing folder of `path` (absolute) for the user alone.
+bool MakeFolders(const std::string& path, std::string& error) {
+  for (size_t at = 1; at <= path.size(); ++at) {
+    if (at != path.size() && path[at] != '/') continue;
+    const std::string part = path.substr(0, at);
+    if (mkdir(part.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    error = part + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = path + ": not a folder";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultJournalPath(std::string& error) {
+  std::string state;
+  if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+    state = xdg;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+      const passwd* pw = getpwuid(getuid());
+      home = pw != nullptr ? pw->pw_dir : nullptr;
+    }
+    if (home == nullptr || home[0] != '/') {
+      error = "there is no home folder to keep it in";
+      return "";
+    }
+    state = std::string(home) + "/.local/state";
+  }
+  const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+  if (!cwd) {
+    error = std::string("the working folder has no name: ") + std::strerror(errno);
+    return "";
+  }
+  const std::string folder = state + "/holventa";
+  if (!MakeFolders(folder, error)) return "";
+  return folder + "/holquest-" + Hash16(cwd.get()) + ".journal";
+}
+
+std::unique_ptr<JournalFile> JournalFile::Open(const std::string& path, Status& status,
+                                               std::string& error) {
+  status = Status::kFailed;
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = "not a regular file";
+    return nullptr;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int e = errno;
+    ::close(fd);
+    status = e == EWOULDBLOCK ? Status::kInUse : Status::kFailed;
+    error = std::strerror(e);
+    return nullptr;
+  }
+  // A file left readable by others (made by hand, or by a wider umask) is the user's alone now.
+  if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+  status = Status::kOpen;
+  return std::unique_ptr<JournalFile>(new JournalFile(path, fd));
+}
+
+JournalFile::~JournalFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::string JournalFile::read() {
+  std::string text;
+  char buffer[65536];
+  off_t at = 0;
+  for (;;) {
+    const ssize_t n = pread(fd_, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+void JournalFile::clear() {
+  if (ftruncate(fd_, 0) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+  fdatasync(fd_);
+}
+
+void JournalFile::append(std::string_view line) {
+  if (!failure_.empty()) return;
+  struct stat st {};
+  const off_t before = fstat(fd_, &st) == 0 ? st.st_size : -1;
+  size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure_ = std::strerror(n < 0 ? errno : EIO);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (failure_.empty() && fdatasync(fd_) != 0) failure_ = std::strerror(errno);
+  if (!failure_.empty() && before >= 0) {
+    if (ftruncate(fd_, before) == 0) fdatasync(fd_);
+  }
+}
+
+void JournalFile::remove() {
+  ::unlink(path_.c_str());
+}
+
+}  // namespace holventa

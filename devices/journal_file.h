@@ -1,0 +1,52 @@
+// The journal's file (console/journal.h holds what goes in it). By default it stands in the
+// user's state folder, one for each working folder, since the interview's default outputs
+// (PRINTER.TXT, A/) belong to the working folder: $XDG_STATE_HOME/holventa/ (~/.local/state/holventa/
+// when that is not set), named after a hash of the working folder's path. The folders made on
+// the way are readable by the user alone (0700), the file too (0600). The file is locked while a
+// process holds it open, so two holquest processes never write one journal; each entry is
+// written in one piece and flushed to the disk (fdatasync) before the program goes on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/journal.h"
+
+namespace holventa {
+
+// The default journal of the working folder; makes its folder when missing. Empty with `error`
+// set when there is no place for it (no home folder, a folder that cannot be made).
+std::string DefaultJournalPath(std::string& error);
+
+class JournalFile : public JournalStore {
+ public:
+  enum class Status { kOpen, kInUse, kFailed };
+  // Opens `path` (made when missing, never through a symbolic link) and locks it. `error` says why
+  // it failed.
+  static std::unique_ptr<JournalFile> Open(const std::string& path, Status& status,
+                                           std::string& error);
+  ~JournalFile() override;
+  JournalFile(const JournalFile&) = delete;
+  JournalFile& operator=(const JournalFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // The whole text as it stands.
+  std::string read();
+  // Empties the file (a fresh interview).
+  void clear();
+  // Writes and flushes one line. A line that cannot be written is taken back (the file keeps
+  // the entries before it) and no more are written: failed() says why.
+  void append(std::string_view line) override;
+  const std::string& failed() const { return failure_; }
+  // Removes the file (the interview is over).
+  void remove();
+
+ private:
+  JournalFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  std::string path_;
+  int fd_;
+  std::string failure_;
+};
+
+}  // namespace holventa

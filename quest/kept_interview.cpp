@@ -1,0 +1,179 @@
+#include "quest/kept_interview.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "build_settings.h"
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/ends.h"
+#include "devices/terminal.h"
+#include "quest/interview.h"
+
+namespace holventa {
+namespace {
+
+int Answers(const ParsedJournal& p) {
+  int n = 0;
+  for (const JournalEntry& e : p.entries) n += e.tag == "line" ? 1 : 0;
+  return n;
+}
+
+std::string AnswersKept(int n) {
+  return n == 1 ? "1 answer is kept" : std::to_string(n) + " answers are kept";
+}
+
+#ifdef HOLVENTA_TEST_CLOCK
+// Test builds only (holquest_fixed_clock, never installed): HOLVENTA_TEST_CLOCK="MM-DD-YYYY
+// HH:MM:SS" stops the clock there, so two runs with the same answers write the same bytes.
+class FixedClock : public Clock {
+ public:
+  explicit FixedClock(Clock& inner) : inner_(inner) {
+    if (const char* v = std::getenv("HOLVENTA_TEST_CLOCK"); v != nullptr) {
+      fixed_ = std::sscanf(v, "%d-%d-%d %d:%d:%d", &date_.month, &date_.day, &date_.year,
+                           &time_.hours, &time_.minutes, &time_.seconds) == 6;
+    }
+  }
+  ClockDate date() override { return fixed_ ? date_ : inner_.date(); }
+  ClockTime time() override { return fixed_ ? time_ : inner_.time(); }
+  void wait(double seconds) override { inner_.wait(seconds); }
+
+ private:
+  Clock& inner_;
+  bool fixed_ = false;
+  ClockDate date_;
+  ClockTime time_;
+};
+#endif
+
+}  // namespace
+
+std::string KeptInterview::resumeCommand() const {
+  return named_ ? "holquest --journal=" + path_ + " --resume" : "holquest --resume";
+}
+
+bool KeptInterview::start(const CommandLine& cmd, int& status) {
+  named_ = !cmd.journal.empty();
+  std::string error;
+  path_ = named_ ? cmd.journal : DefaultJournalPath(error);
+  const auto end = [&status](int s, const std::string& line) {
+    std::fprintf(stderr, "holquest: %s\n", line.c_str());
+    status = s;
+    return false;
+  };
+  JournalFile::Status opened = JournalFile::Status::kFailed;
+  if (!path_.empty()) file_ = JournalFile::Open(path_, opened, error);
+  if (opened == JournalFile::Status::kInUse) {
+    return end(1, "the interview kept in " + path_ + " is in use by another holquest");
+  }
+  if (!file_) {
+    // Nothing to resume or discard there; an interview can still run, without a journal.
+    if (cmd.resume || cmd.fresh) {
+      return end(1, "the journal " + path_ + " cannot be opened: " + error);
+    }
+    noJournal_ = (path_.empty() ? "no journal can be kept: " : "the journal " + path_ +
+                                                                    " cannot be opened: ") +
+                 error;
+    return true;
+  }
+  if (cmd.fresh) file_->clear();
+  const std::string text = file_->read();
+  if (cmd.resume) {
+    if (text.empty()) {
+      file_->remove();
+      return end(1, "no unfinished interview is kept in " + path_);
+    }
+    try {
+      recorded_ = ParseJournal(text, settings::kVersion);
+      // The whole journal is replayed once with nothing shown, printed or written, so a damaged
+      // one is never half applied.
+      Journal check(recorded_, nullptr, Journal::Mode::kCheck);
+      JournalKeyboard keyboard(check, nullptr);
+      JournalClock clock(check, nullptr);
+      JournalPrinter printer(check, nullptr, false);
+      JournalDrive drive(check, nullptr);
+      Screen screen;
+      Console console(screen, keyboard, clock);
+      AnswerSheet sheet;
+      try {
+        RunInterview(console, sheet, Devices{printer, drive});
+      } catch (const ReplayEnded&) {
+        resumesAt_ = check.prompt();
+      } catch (const RunEnded&) {
+        if (check.replaying()) throw JournalDamaged("it goes on past the end of the interview");
+      }
+    } catch (const JournalDamaged& e) {
+      return end(1, "the journal " + path_ + " cannot be resumed: " + e.what() + "; " +
+                        (named_ ? "holquest --journal=" + path_ + " --new" : "holquest --new") +
+                        " discards it");
+    }
+  } else if (!text.empty()) {
+    int answers = -1;
+    try {
+      answers = Answers(ParseJournal(text, settings::kVersion));
+    } catch (const JournalDamaged&) {
+    }
+    if (answers != 0) {
+      const std::string prefix = named_ ? "holquest --journal=" + path_ + " " : "holquest ";
+      return end(1, "an unfinished interview is kept in " + path_ +
+                        (answers > 0 ? " (" + std::to_string(answers) + (answers == 1 ? " answer)" : " answers)")
+                                     : "") + "; " +
+                        prefix + "--resume goes on with it, " + prefix +
+                        "--new discards it and starts afresh");
+    }
+    file_->clear();
+  }
+  if (!cmd.resume) {
+    std::string hash;
+    const std::string header = JournalHeader(settings::kVersion, &hash);
+    file_->append(header);
+    recorded_ = ParsedJournal{{}, hash};
+  }
+  return true;
+}
+
+int KeptInterview::run(DevicePrinterSink& printer, Drive& drive) {
+  journal_ = std::make_unique<Journal>(recorded_, file_.get(), Journal::Mode::kRun);
+  JournalPrinter keptPrinter(*journal_, &printer, printer.makesItsOutputAnew());
+  JournalDrive keptDrive(*journal_, &drive);
+  return RunOnTerminalWith("holquest", [&](Screen& screen, Keyboard& terminal, Clock& system) {
+#ifdef HOLVENTA_TEST_CLOCK
+    FixedClock fixed(system);
+    Clock& clock = fixed;
+#else
+    Clock& clock = system;
+#endif
+    JournalKeyboard keyboard(*journal_, &terminal);
+    JournalClock keptClock(*journal_, &clock);
+    Console console(screen, keyboard, keptClock);
+    AnswerSheet sheet;
+    RunInterview(console, sheet, Devices{keptPrinter, keptDrive});
+  });
+}
+
+void KeptInterview::finish(int status) {
+  if (!file_) {
+    if (status != 0 && !noJournal_.empty()) {
+      std::fprintf(stderr, "holquest: the answers are not kept (%s)\n", noJournal_.c_str());
+    }
+    return;
+  }
+  // What the file holds: the answers it was resumed with and those this run added.
+  const int answers = Answers(recorded_) + (journal_ ? journal_->recordedAnswers() : 0);
+  if (status == 0 || answers == 0) {
+    file_->remove();
+    return;
+  }
+  if (!file_->failed().empty()) {
+    std::fprintf(stderr,
+                 "holquest: the journal %s could not be written (%s): not every answer is kept\n",
+                 path_.c_str(), file_->failed().c_str());
+  }
+  // Where the run waited last; a run that never came to the terminal where the check stopped.
+  std::string prompt = journal_ && !journal_->prompt().empty() ? journal_->prompt() : resumesAt_;
+  prompt = Cp437ToUtf8(prompt);
+  std::fprintf(stderr, "holquest: %s; %s goes on from \"%s\"\n", AnswersKept(answers).c_str(),
+               resumeCommand().c_str(), prompt.c_str());
+}
+
+}  // namespace holventa

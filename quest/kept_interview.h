@@ -1,0 +1,47 @@
+// The interview kept in its journal (console/journal.h, devices/journal_file.h): what a start
+// does with the journal it finds, the run on the terminal over it, and what the end says.
+//   plain start  no journal, or one without answers: a fresh interview. One with answers is
+//                never discarded silently: the start is refused with a line naming --resume
+//                and --new.
+//   --resume     the journal is checked by replaying it whole first (nothing shown, printed or
+//                written); a damaged one ends the program with one line and status 1, kept as
+//                it is. Then the run replays it on the terminal without drawing and waits at the
+//                prompt where it stopped.
+//   --new        the journal is emptied and a fresh interview starts.
+// A journal that another holquest holds is refused. After the closing screen the journal is
+// removed; a run ended before it says how many answers are kept and where --resume goes on.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/drive.h"
+#include "console/journal.h"
+#include "devices/command_line.h"
+#include "devices/journal_file.h"
+#include "devices/printer_target.h"
+
+namespace holventa {
+
+class KeptInterview {
+ public:
+  // Opens the journal. False when the program ends here with `status` (its line is written).
+  bool start(const CommandLine& cmd, int& status);
+  // The interview on the terminal over the journal: the exit status.
+  int run(DevicePrinterSink& printer, Drive& drive);
+  // Once the terminal is given back, after the lines on the outputs.
+  void finish(int status);
+
+ private:
+  std::string resumeCommand() const;
+
+  std::string path_;
+  std::string noJournal_;  // why no journal is kept, when none is
+  bool named_ = false;
+  std::string resumesAt_;  // the prompt where the replay of the journal ends
+  std::unique_ptr<JournalFile> file_;
+  ParsedJournal recorded_;
+  std::unique_ptr<Journal> journal_;
+};
+
+}  // namespace holventa

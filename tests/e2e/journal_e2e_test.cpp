@@ -1,0 +1,444 @@
+// The journal end to end: a run ended anywhere (a hang-up, Ctrl+C, SIGKILL) and resumed comes
+// back to the screen it left and, finished, leaves the printer file and the data file byte for
+// byte those of a run never interrupted; printed documents go out once; a damaged journal is
+// refused whole; the journal is the user's alone and gone after the closing screen. These runs use
+// holquest_fixed_clock, whose clock HOLVENTA_TEST_CLOCK stops, so two runs write the same bytes.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "console/journal.h"
+#include "testing/pdf_text.h"
+#include "testing/test_files.h"
+#include "tests/e2e/pty_session.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One step of the script: the keys typed, then the prompt the program waits at (the text on the
+// screen and the cursor's place; row 0: the cursor right after "? " on a row that shows the text).
+struct Step {
+  std::string keys;
+  std::string text;
+  int row = 0, col = 0;
+};
+
+// The whole interview, the answers of interview_answers.h, through a printer that is not ready
+// when the report first prints (a folder stands at the printer file's name, taken away at the
+// printer message: a folder that does not exist would be refused at start) to the closing screen.
+const std::vector<Step> kScript = {
+    {"JOHN SMITH\r12 MAIN STREET\rMONTREAL\r", "Enter your state"},            // 0 identity
+    {"QUEBEC\rH3C 3J7\rC\rN\r20000\rM\r", "Enter your age in years", 11, 35},  // 1 profile
+    {"40\r12\r8\rN\rN\rN\r", "Besides yourself, how many people", 11, 68},     // 2 household
+    {"0\r3\rN\rY\r2\rN\rH\r", "Do you feel better after", 10, 76},             // 3 house
+    {"N\r5\rY\rN\rN\r", "?", 13, 3},                                            // 4 heating
+    {"E\r7\r2.5\rY\rE\rE\rN\rN\rY\r60\r18\r", "when the air was dry", 13, 54},  // 5 moisture
+    {"Y\rO\rN\rY\rN\rY\rN\rY\r40\r14\rR\r", "Do you own a dishwasher", 7, 32},  // 6 activities
+    {"N\rY\rR\rP\rN\rN\r4\r1\rN\rN\rY\rN\rO\rN\rR\rN\rN\r0\rN\rN\rN\rR\r",
+     "which emits fumes or bad odours", 12, 40},                                    // 7 surroundings
+    {"N\rN\rN\rA\rN\rD\rN\rN\r", "where there is a lot of noise", 10, 69},          // 8 habits
+    {"N\rN\rN\rY\rN\r6\rY\rN\r10\rN\rN\rN\rN\r5\r0\rN\rS\rY\r", " Press the enter key ......? ", 11,
+     30},                                                                           // 9 report
+    {"\r", "SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3},  // 10 printer message
+    {"\r", " Press the enter key ......? ", 11, 30},                     // 11 the report again
+    {"\r", "CONTROL + BREAK at the same time!", 9, 62},                 // 12 report printed
+    {"\r", "Press the ENTER key to continue!", 19, 55},                 // 13
+    {"\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r", "Press ENTER when ready", 11,
+     25},                                                        // 14 the order letter
+    {"\r", "disk inserted, press ENTER...", 19, 41},             // 15 the disk step
+    {"\r", "press ENTER to continue...", 17, 45},                // 16 the data file written
+    {"\r", "Your envelope must include", 16, 43},                // 17
+    {"\r", "or Q + ENTER to quit...", 13, 56},                   // 18 the label
+};
+constexpr size_t kPrinterMessage = 10;
+
+enum class End { kHangUp, kCtrlC, kKill };
+
+bool AtPrompt(PtySession& s, const Step& step) {
+  if (step.row > 0) return s.waitForPrompt(step.text, step.row, step.col);
+  return s.waitUntil([&] {
+    const std::string upTo = s.row(s.cursorRow()).substr(0, static_cast<size_t>(s.cursorCol() - 1));
+    return upTo.find(step.text) != std::string::npos && upTo.size() >= 2 &&
+           upTo.compare(upTo.size() - 2, 2, "? ") == 0;
+  });
+}
+
+// A working folder with its printer (a folder at its name until the printer message), drive A:
+// and journal.
+struct Place {
+  explicit Place(const fs::path& at) : dir(at) {
+    fs::create_directories(dir / "A");
+    fs::create_directories(printerFile());
+  }
+  // The printer is ready once the folder at its name is gone.
+  void mendPrinter() const { fs::remove(printerFile()); }
+  fs::path dir;
+  fs::path paper() const { return dir / "paper"; }
+  fs::path printerFile() const { return paper() / "PRINTER.TXT"; }
+  fs::path journal() const { return dir / "state" / "holventa"; }
+
+  Launch launch(std::vector<std::string> extra = {}) const {
+    Launch l;
+    l.args = {"--printer=" + printerFile().string(), "--drive-a=" + (dir / "A").string()};
+    l.args.insert(l.args.end(), extra.begin(), extra.end());
+    l.env = {{"HOLVENTA_TEST_CLOCK", "10-05-1991 12:00:07"},
+             {"XDG_STATE_HOME", (dir / "state").string()}};
+    l.stderrFile = (dir / "stderr.txt").string();
+    return l;
+  }
+  std::string stderrText() const { return ReadFile(dir / "stderr.txt"); }
+  // The journal file of this folder (the only file in the state folder).
+  fs::path journalFile() const {
+    for (const auto& e : fs::directory_iterator(journal())) return e.path();
+    return {};
+  }
+  // What the run left: the printer file, and each file of drive A: by name.
+  std::string outputs() const {
+    std::string out = "PRINTER.TXT:\n" + ReadFile(printerFile());
+    for (const std::string& name : Entries(dir / "A")) out += name + ":\n" + ReadFile(dir / "A" / name);
+    return out;
+  }
+};
+
+// Runs steps [from, to) of the script on `s`; the printer's folder is made at its message.
+void Steps(PtySession& s, const Place& place, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i) {
+    s.type(kScript[i].keys);
+    ASSERT_TRUE(AtPrompt(s, kScript[i])) << "step " << i << "\n" << s.screenText();
+    if (i == kPrinterMessage) place.mendPrinter();
+  }
+}
+
+void ToTheEnd(PtySession& s, const Place& place, size_t from) {
+  Steps(s, place, from, kScript.size());
+  s.type("\r");
+  EXPECT_EQ(s.waitForExit(), 0) << s.screenText();
+}
+
+class JournalTest : public ::testing::Test {
+ protected:
+  // The outputs of the script run whole, without an interruption.
+  std::string uninterrupted() {
+    const Place ref(dir_.path / "whole");
+    PtySession s(HOLQUEST_FIXED_CLOCK, ref.dir.string(), ref.launch());
+    ToTheEnd(s, ref, 0);
+    EXPECT_TRUE(fs::is_empty(ref.journal())) << "the journal is left after the closing screen";
+    return ref.outputs();
+  }
+  TempFolder dir_;
+};
+
+struct Interruption {
+  const char* name;
+  size_t step;  // the run is ended while it waits at the prompt of this step
+  End end;
+  // The resumed run's clock says another time: every reading up to here is the journal's.
+  bool otherClock = false;
+};
+
+void PrintTo(const Interruption& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class RoundTrip : public JournalTest, public ::testing::WithParamInterface<Interruption> {};
+
+TEST_P(RoundTrip, ResumedRunComesBackToItsScreenAndWritesTheSameBytes) {
+  const Interruption& row = GetParam();
+  const std::string expected = uninterrupted();
+
+  const Place place(dir_.path / "run");
+  std::string screen;
+  {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch());
+    Steps(s, place, 0, row.step + 1);
+    screen = s.screenText();
+    if (row.end == End::kHangUp) s.hangUp();
+    if (row.end == End::kCtrlC) s.type("\x03");
+    if (row.end == End::kKill) s.signal(SIGKILL);
+    EXPECT_EQ(s.waitForExit(), row.end == End::kHangUp ? 129 : row.end == End::kCtrlC ? 130 : 137);
+  }
+  if (row.end != End::kKill) {
+    // The exit line names the prompt the run waited at, as the screen showed it.
+    const std::string err = place.stderrText();
+    const std::string head = " answers are kept; holquest --resume goes on from \"";
+    const size_t at = err.find(head);
+    ASSERT_NE(at, std::string::npos) << err;
+    std::string prompt = err.substr(at + head.size());
+    prompt.erase(prompt.find('"'));
+    while (!prompt.empty() && (prompt.back() == '?' || prompt.back() == ' ')) prompt.pop_back();
+    EXPECT_FALSE(prompt.empty()) << err;
+    EXPECT_NE(screen.find(prompt), std::string::npos) << err;
+  }
+  {
+    Launch resume = place.launch({"--resume"});
+    if (row.otherClock) resume.env.push_back({"HOLVENTA_TEST_CLOCK", "11-06-1992 13:14:15"});
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), resume);
+    ASSERT_TRUE(AtPrompt(s, kScript[row.step])) << s.screenText();
+    EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == screen; }))
+        << "left:\n" << screen << "resumed:\n" << s.screenText();
+    // The replay draws nothing: one screen is sent (under 1 KiB, as the first one is), not one
+    // for each answer replayed.
+    EXPECT_LT(s.bytesRead(), 2048u);
+    ToTheEnd(s, place, row.step + 1);
+  }
+  EXPECT_EQ(place.outputs(), expected);
+  EXPECT_TRUE(fs::is_empty(place.journal())) << "the journal is left after the closing screen";
+}
+
+// Every part of the interview, each way of ending a run at least once.
+INSTANTIATE_TEST_SUITE_P(
+    Points, RoundTrip,
+    ::testing::Values(Interruption{"identity", 0, End::kHangUp},
+                      Interruption{"profile", 1, End::kCtrlC},
+                      Interruption{"household", 2, End::kKill},
+                      Interruption{"house", 3, End::kHangUp},
+                      Interruption{"heating", 4, End::kCtrlC},
+                      Interruption{"moisture", 5, End::kKill},
+                      Interruption{"activities", 6, End::kHangUp},
+                      Interruption{"surroundings", 7, End::kCtrlC},
+                      Interruption{"habits", 8, End::kKill},
+                      Interruption{"report_pause", 9, End::kHangUp},
+                      Interruption{"printer_message", kPrinterMessage, End::kCtrlC},
+                      Interruption{"printer_message_killed", kPrinterMessage, End::kKill},
+                      Interruption{"report_printed", 12, End::kHangUp},
+                      Interruption{"order_letter", 14, End::kKill},
+                      Interruption{"disk_step", 15, End::kCtrlC},
+                      Interruption{"data_file_written", 16, End::kHangUp, true},
+                      Interruption{"label", 18, End::kKill, true}),
+    [](const ::testing::TestParamInfo<Interruption>& p) {
+      return std::string(p.param.name) + "_" +
+             (p.param.end == End::kHangUp ? "hangup" : p.param.end == End::kCtrlC ? "ctrlc" : "kill");
+    });
+
+// Whether the process `pid` sleeps with `path` open (a printer that takes nothing).
+bool WaitsOn(pid_t pid, const std::string& path) {
+  bool open = false;
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  std::error_code e;
+  for (const auto& fd : fs::directory_iterator(fds, e)) {
+    open = open || fs::read_symlink(fd.path(), e) == path;
+  }
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return open && close != std::string::npos && stat.substr(close + 2, 1) == "S";
+}
+
+TEST_F(JournalTest, AReportInterruptedWhileItPrintsIsPrintedAgainWhole) {
+  const std::string expected = uninterrupted();
+  const Place place(dir_.path / "run");
+  // A printer that takes a few lines of the report, then nothing.
+  const std::string lp = (place.dir / "lp").string();
+  ASSERT_EQ(mkfifo(lp.c_str(), 0600), 0);
+  const int reader = open(lp.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETPIPE_SZ, 4096), 4096);
+  const std::string fill(4096 - 300, '#');
+  {
+    const int writer = open(lp.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_EQ(write(writer, fill.data(), fill.size()), static_cast<ssize_t>(fill.size()));
+    close(writer);
+  }
+  {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--printer=" + lp}));
+    Steps(s, place, 0, 10);
+    s.type("\r");
+    // Some of the report is out, and the printer takes no more (the report is longer than the
+    // room left in the pipe).
+    ASSERT_TRUE(s.waitUntil([&] {
+      int queued = 0;
+      return ioctl(reader, FIONREAD, &queued) == 0 && queued > static_cast<int>(fill.size()) &&
+             WaitsOn(s.pid(), lp);
+    })) << s.screenText();
+    s.signal(SIGKILL);
+    EXPECT_EQ(s.waitForExit(), 137);
+  }
+  std::string fragment(8192, '\0');
+  const ssize_t n = read(reader, fragment.data(), fragment.size());
+  close(reader);
+  ASSERT_GT(n, static_cast<ssize_t>(fill.size()));
+  fragment = fragment.substr(fill.size(), static_cast<size_t>(n) - fill.size());
+  const std::string printed = expected.substr(std::string("PRINTER.TXT:\n").size());
+  EXPECT_EQ(printed.rfind(fragment, 0), 0u) << "not the report's first lines: " << fragment;
+
+  place.mendPrinter();
+  PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--resume"}));
+  ASSERT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
+  ToTheEnd(s, place, 13);
+  EXPECT_EQ(place.outputs(), expected);
+}
+
+// A PDF file is made anew by each run: the resumed run's file holds the report printed before the
+// interruption too, page for page as the uninterrupted run's.
+TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
+  const auto pdfRun = [&](const std::string& name, bool interrupted) {
+    const Place place(dir_.path / name);
+    const std::string pdf = "--printer=pdf:" + (place.paper() / "report.pdf").string();
+    {
+      PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf}));
+      // The PDF's folder is there: the report prints at once, with no printer message.
+      Steps(s, place, 0, kPrinterMessage);
+      s.type("\r");
+      EXPECT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
+      if (!interrupted) {
+        ToTheEnd(s, place, 13);
+        return CommandOutput("pdftotext -layout " + (place.paper() / "report.pdf").string() + " -");
+      }
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf, "--resume"}));
+    EXPECT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
+    ToTheEnd(s, place, 13);
+    return CommandOutput("pdftotext -layout " + (place.paper() / "report.pdf").string() + " -");
+  };
+  const std::string whole = pdfRun("whole", false);
+  ASSERT_NE(whole.find("SUMMARY REPORT"), std::string::npos) << whole;
+  EXPECT_EQ(pdfRun("resumed", true), whole);
+}
+
+// A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
+class KeptJournal : public JournalTest {
+ protected:
+  void SetUp() override {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    Steps(s, place_, 0, 4);
+    s.type("\x03");
+    ASSERT_EQ(s.waitForExit(), 130);
+    place_.mendPrinter();
+    journal_ = place_.journalFile();
+    ASSERT_FALSE(journal_.empty());
+    kept_ = ReadFile(journal_);
+  }
+  // The journal's lines, each with its line end.
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t end; (end = kept_.find('\n', start)) != std::string::npos; start = end + 1) {
+      out.push_back(kept_.substr(start, end + 1 - start));
+    }
+    return out;
+  }
+  // The journal again from its entries, chained anew under `header`.
+  static std::string Rechained(const std::string& header, std::string hash,
+                               const std::vector<JournalEntry>& entries) {
+    std::string out = header;
+    for (const JournalEntry& e : entries) out += FormatJournalEntry(e, hash);
+    return out;
+  }
+  std::vector<JournalEntry> entries() const {
+    const std::string header = lines().front();
+    return ParseJournal(kept_, header.substr(header.rfind(' ', header.find('\t')) + 1,
+                                             header.find('\t') - header.rfind(' ', header.find('\t')) - 1))
+        .entries;
+  }
+  Place place_{dir_.path / "run"};
+  fs::path journal_;
+  std::string kept_;
+};
+
+TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
+  struct stat st {};
+  ASSERT_EQ(stat(journal_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  for (const fs::path& folder : {place_.dir / "state", place_.journal()}) {
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+  }
+  {
+    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    EXPECT_EQ(s.waitForExit(), 1);
+    EXPECT_EQ(s.output(), "") << "the terminal was touched";
+  }
+  EXPECT_EQ(place_.stderrText(), "holquest: an unfinished interview is kept in " + journal_.string() +
+                                     " (22 answers); holquest --resume goes on with it, holquest "
+                                     "--new discards it and starts afresh\n");
+  EXPECT_EQ(ReadFile(journal_), kept_);
+  // A resume that cannot start on the terminal keeps the journal as it was.
+  const std::string noTerminal = CommandOutput(
+      "cd '" + place_.dir.string() + "' && XDG_STATE_HOME='" + (place_.dir / "state").string() +
+      "' " HOLQUEST_FIXED_CLOCK " --resume </dev/null 2>&1; echo $?");
+  EXPECT_NE(noTerminal.find("holquest: 22 answers are kept; holquest --resume goes on from \""
+                            "Do you feel better after"),
+            std::string::npos)
+      << noTerminal;
+  EXPECT_TRUE(noTerminal.ends_with("\n1\n")) << noTerminal;
+  EXPECT_EQ(ReadFile(journal_), kept_);
+  // A second holquest while one runs on the journal is refused.
+  PtySession first(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+  ASSERT_TRUE(AtPrompt(first, kScript[3])) << first.screenText();
+  {
+    PtySession second(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+    EXPECT_EQ(second.waitForExit(), 1);
+  }
+  EXPECT_EQ(place_.stderrText(), "holquest: the interview kept in " + journal_.string() +
+                                     " is in use by another holquest\n");
+  first.type("\x03");
+  EXPECT_EQ(first.waitForExit(), 130);
+  // --new starts afresh: the first question, and the old answers gone.
+  PtySession fresh(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+  ASSERT_TRUE(fresh.waitFor("Enter your complete name")) << fresh.screenText();
+  EXPECT_EQ(ReadFile(journal_), lines().front());
+  fresh.type("\x03");
+  EXPECT_EQ(fresh.waitForExit(), 130);
+  EXPECT_FALSE(fs::exists(journal_)) << "a journal without answers is left";
+}
+
+TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
+  const std::vector<std::string> all = lines();
+  std::string header = all.front();
+  const std::string headerHash = header.substr(header.size() - 17, 16);
+  std::vector<JournalEntry> refused = entries();
+  // The first Y/N answer made a letter the question does not take: the question would be asked
+  // again, where the journal goes on with the next one.
+  for (JournalEntry& e : refused) {
+    if (e.tag == "line" && e.fields[0].find("(Y/N)") != std::string::npos) {
+      e.fields[1] = "X";
+      break;
+    }
+  }
+  std::string otherHash;
+  const std::string otherHeader = JournalHeader("0.9.0", &otherHash);
+  const struct Row {
+    const char* name;
+    std::string journal;
+    std::string says;
+  } rows[] = {
+      {"truncated mid-line", kept_.substr(0, kept_.size() - 10), "its last line is cut short"},
+      {"an extra line", kept_ + all[3], "line " + std::to_string(all.size() + 1) + " is not the one written there"},
+      {"a line the prompt refuses", Rechained(header, headerHash, refused), "the line was typed at \""},
+      {"another version", Rechained(otherHeader, otherHash, entries()),
+       "written by another version of holquest (0.9.0, format 1)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(journal_, row.journal);
+    {
+      PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+    }
+    const std::string err = place_.stderrText();
+    EXPECT_EQ(err.rfind("holquest: the journal " + journal_.string() + " cannot be resumed: ", 0), 0u)
+        << err;
+    EXPECT_NE(err.find(row.says), std::string::npos) << err;
+    EXPECT_TRUE(err.ends_with("; holquest --new discards it\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ReadFile(journal_), row.journal) << "the journal was changed";
+    EXPECT_TRUE(fs::is_empty(place_.paper())) << "printed";
+    EXPECT_TRUE(fs::is_empty(place_.dir / "A")) << "written on drive A:";
+  }
+}
+
+}  // namespace
+}  // namespace holventa::e2e
