@@ -1,6 +1,6 @@
 // The command line of both programs, in the GNU style (getopt_long): holquest takes
 // --printer=TARGET and --drive-a=DIR (or --printer TARGET, --drive-a DIR); both take --help and
-// --version. A wrong command line is one line saying what is wrong and a pointer to --help on
+// --version; holweb takes --listen=ADDR:PORT and --keep=SECONDS. A wrong command line is one line saying what is wrong and a pointer to --help on
 // standard error, exit status 2; --help and --version print on standard output, exit status 0.
 // Parsing is pure: the caller prints what it is told and starts the terminal only for a run.
 #pragma once
@@ -19,6 +19,9 @@ struct ProgramInfo {
   // The devices and their defaults (the build settings); holintro has none.
   bool devices = false;
   std::string_view printerDefault, driveADefault;
+  // holweb's options instead: --listen=ADDR:PORT and --keep=SECONDS.
+  bool web = false;
+  std::string_view listenDefault;
 };
 
 struct CommandLine {
@@ -30,7 +33,17 @@ struct CommandLine {
   // The build's default folder is created when missing, provided it is a folder of the working
   // directory; a folder named with --drive-a (a USB stick's mount point) never is.
   bool createDriveA = false;
+  // --display=cells:FD: the screen goes as cells over the socket FD (console/cell_protocol.h);
+  // -1 for the terminal.
+  int cellsFd = -1;
+  // holweb: where it listens, and how long a session's outputs stay after its interview ended.
+  std::string listenAddress;
+  int listenPort = 0;
+  int keepSeconds = 0;
 };
+
+// holweb's default for --keep: a quarter of an hour to take the outputs.
+inline constexpr int kDefaultKeepSeconds = 900;
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]);
 

@@ -391,7 +391,8 @@ void Terminal::restore(Screen& last) {
   std::fflush(stdout);
 }
 
-int RunOnTerminal(const char* name, const std::function<void(Console&)>& program) {
+int RunOnTerminal(const char* name, const std::function<void(Console&)>& program,
+                  Clock* clock) {
   std::unique_ptr<Terminal> terminal;
   try {
     terminal = std::make_unique<Terminal>();
@@ -400,8 +401,8 @@ int RunOnTerminal(const char* name, const std::function<void(Console&)>& program
     return 1;
   }
   Screen screen;
-  SystemClock clock;
-  Console console(screen, *terminal, clock);
+  SystemClock systemClock;
+  Console console(screen, *terminal, clock ? *clock : systemClock);
   int status = 0;
   try {
     program(console);

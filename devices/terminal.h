@@ -48,7 +48,8 @@ class Terminal : public Keyboard, private SignalListener {
 // the system clock, and restores the terminal however the program ends. Returns the exit status:
 // 0 after the closing screen or the program's end, 130 for CONTROL + BREAK, 129 for a hang-up or
 // the end of the input, 143 for a termination signal, 1 when standard input or output is not a
-// terminal or an error stopped the program.
-int RunOnTerminal(const char* name, const std::function<void(Console&)>& program);
+// terminal or an error stopped the program. The clock is the system's unless one is given.
+int RunOnTerminal(const char* name, const std::function<void(Console&)>& program,
+                  Clock* clock = nullptr);
 
 }  // namespace holventa

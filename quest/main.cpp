@@ -1,13 +1,15 @@
-// holquest: the home-environment health questionnaire. The command line names the devices; once
-// the terminal is given back, one line on standard error for each output of the run tells where
+// holquest: the home-environment health questionnaire. The command line names the devices and
+// the display (the terminal, or cells for holweb); once the display is given back, one line on standard error for each output of the run tells where
 // it went.
 #include <cstdio>
 
 #include "build_settings.h"
 #include "console/drive.h"
+#include "devices/cell_display.h"
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/printer_target.h"
+#include "devices/system_clock.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
 
@@ -35,12 +37,25 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", e.what());
     return 1;
   }
+  std::unique_ptr<FixedClock> fixedClock;
+  try {
+    fixedClock = FixedClockFromEnvironment();
+  } catch (const BadFixedClock& e) {
+    std::fprintf(stderr, "holquest: %s\n", e.what());
+    return 2;
+  }
   if (cmd.createDriveA) CreateFolderIfMissing(cmd.driveA);
   FolderDrive drive(cmd.driveA);
-  const int status = RunOnTerminal("holquest", [&](Console& c) {
+  const auto interview = [&](Console& c) {
     AnswerSheet sheet;
     RunInterview(c, sheet, Devices{*printer, drive});
-  });
+  };
+  // The screen is the terminal's, or goes as cells to holweb.
+  SystemClock systemClock;
+  const int status =
+      cmd.cellsFd >= 0
+          ? RunOnCells("holquest", cmd.cellsFd, fixedClock ? *fixedClock : systemClock, interview)
+          : RunOnTerminal("holquest", interview, fixedClock.get());
   printer->finish();  // pages kept until the end of the run (a PDF file) go into place
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", pages.c_str());
