@@ -31,12 +31,13 @@
 //
 // Between holweb and its page the program's lines pass as they are, in WebSocket text
 // messages of one or more lines, and holweb adds its own:
-//   pages URL                     the printed pages can be downloaded (a PDF file) at URL
-//   datafile NAME URL             the data file NAME (as drive A: names it) can be downloaded
+//   pages URL                     the printed pages can be downloaded (a PDF file) at URL; sent
+//                                 again when more pages were printed
+//   datafile URL NAME             the data file NAME (as drive A: names it) can be downloaded
+//                                 at URL
 //   end STATUS                    the program ended with exit status STATUS
 //   gone                          the session's folder has been removed: no more downloads
-//   busy                          no session can be started now (too many visitors)
-// and the page sends the key messages above.
+// and the page sends the key messages above (several in one WebSocket message, one a line).
 //
 // Pure code: the lines are made and read here; the descriptor is the display's
 // (devices/cell_display.h).

@@ -180,7 +180,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   if (program.web) {
     const size_t colon = listen.rfind(':');
     const auto port =
-        colon == std::string::npos ? std::nullopt : WholeNumber(listen.substr(colon + 1), 1, 65535);
+        colon == std::string::npos ? std::nullopt : WholeNumber(listen.substr(colon + 1), 0, 65535);
     if (!port || colon == 0) {
       return wrong("--listen: '" + listen + "' is not ADDR:PORT (such as 127.0.0.1:8080)");
     }

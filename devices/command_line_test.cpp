@@ -205,6 +205,7 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
       {kWeb, {"--listen", "[::1]:8443", "--keep", "60"}, "", -1, "::1", 8443, 60},
       {kWeb, {"--listen=localhost"}, "holweb: --listen: 'localhost' is not ADDR:PORT (such as 127.0.0.1:8080)"},
       {kWeb, {"--listen=:8080"}, "holweb: --listen: ':8080' is not ADDR:PORT (such as 127.0.0.1:8080)"},
+      {kWeb, {"--listen=localhost:0"}, "", -1, "localhost", 0},  // any free port
       {kWeb, {"--listen=h:65536"}, "holweb: --listen: 'h:65536' is not ADDR:PORT (such as 127.0.0.1:8080)"},
       {kWeb, {"--keep=1m"}, "holweb: --keep: '1m' is not a number of seconds from 0 to 604800"},
       {kWeb, {"--printer=x"}, "holweb: unrecognized option '--printer=x'"},
