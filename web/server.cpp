@@ -146,7 +146,13 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
 
   void start(http::request<http::string_body> req) {
     ws_.read_message_max(kLongestPageMessage);
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // A visitor whose browser has gone without a word (a lost network, a closed laptop) has
+    // left when a ping goes unanswered.
+    websocket::stream_base::timeout timeouts =
+        websocket::stream_base::timeout::suggested(beast::role_type::server);
+    timeouts.idle_timeout = std::chrono::seconds(30);
+    timeouts.keep_alive_pings = true;
+    ws_.set_option(timeouts);
     ws_.async_accept(req, [self = shared_from_this()](error_code ec) {
       if (ec) return self->leave();
       if (!self->spawn()) {

@@ -27,7 +27,7 @@
   const dirty = new Set();
   // What changed since the program last waited for a key, for the announcements.
   const changedSinceWait = new Set();
-  let lastWaitRow = 0, ended = false, said = "";
+  let lastWaitRow = 0, lastWaitText = "", ended = false, said = "";
 
   function drawRow(r) {
     const node = rowNodes[r];
@@ -60,6 +60,12 @@
     return /[A-Za-z0-9]/.test(text) ? text.replace(/\s+/g, " ").trim() : "";
   }
 
+  // The question last read out: a notice of a download comes before it again.
+  let question = "";
+  function notice(text) {
+    say(text + (question ? " " + question : ""));
+  }
+
   function say(text) {
     if (!text) return;
     // The same words again (a second refusal) must still be a change for the screen reader.
@@ -72,18 +78,25 @@
   // what came with it (a hint, "Redo from start", "Incorrect answer !").
   function waiting() {
     const row = cursor[0];
-    // The row of the last answer changed only by its echo.
-    const others = [...changedSinceWait].filter((r) => r !== row && r !== lastWaitRow)
+    // The row of the last answer, when only its echo was added, is not read again.
+    const echoed = lastWaitRow > 0 && rowText(lastWaitRow).startsWith(lastWaitText);
+    const others = [...changedSinceWait]
+        .filter((r) => r !== row && !(r === lastWaitRow && echoed))
         .sort((a, b) => a - b);
     if (others.length > 0 || row !== lastWaitRow) {
       const parts = others.filter((r) => r < row).map((r) => spoken(rowText(r)));
       const prompt = spoken(rowText(row));
       parts.push(prompt);
-      say(parts.filter((p) => p).join(". "));
+      // Each row a sentence of its own, unless it ends as one already.
+      const said = parts.filter((p) => p);
+      question = said.map((p, i) => i === said.length - 1 || /[.!?,:;]$/.test(p) ? p : p + ".")
+          .join(" ");
+      say(question);
       keys.setAttribute("aria-label", prompt || "Your answer");
     }
     changedSinceWait.clear();
     lastWaitRow = row;
+    lastWaitText = rowText(row).slice(0, cursor[1] - 1);
   }
 
   function frameEnd() {
@@ -129,11 +142,11 @@
       say("Refused: " + (spoken(rowText(cursor[0])) || "that key"));
     } else if (kind === "pages") {
       showLink(pagesLink, rest);
-      say("The printed pages can be downloaded.");
+      notice("The printed pages can be downloaded.");
     } else if (kind === "datafile") {
       const b = rest.indexOf(" ");
       showLink(dataLink, rest.slice(0, b), rest.slice(b + 1));
-      say("The data file " + rest.slice(b + 1) + " can be downloaded.");
+      notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
     } else if (kind === "end") {
       ended = true;
       endButton.disabled = true;
@@ -160,6 +173,9 @@
       state.textContent = "The connection to the questionnaire was lost.";
     }
   };
+
+  // Leaving the page ends the interview at once (the browser may keep a page it left).
+  window.addEventListener("pagehide", () => socket.close());
 
   function send(text) {
     if (!ended && socket.readyState === WebSocket.OPEN) socket.send(text);
