@@ -23,10 +23,12 @@ deb=$tmp/out/holventa_${version}_${arch}.deb
 
 # Contents: exactly these files (directories aside).
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-want=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest "./usr/$module_dir/printer_cups.so" \
-  "./usr/$module_dir/printer_pdf.so" ./usr/share/doc/holventa/LICENSE \
-  ./usr/share/doc/holventa/README.md ./usr/share/man/man1/holintro.1 \
-  ./usr/share/man/man1/holquest.1 | sort)
+want=$(printf '%s\n' ./usr/bin/holintro ./usr/bin/holquest ./usr/bin/holweb \
+  "./usr/$module_dir/printer_cups.so" "./usr/$module_dir/printer_pdf.so" \
+  ./usr/share/doc/holventa/LICENSE ./usr/share/doc/holventa/README.md \
+  ./usr/share/holventa/web/index.html ./usr/share/holventa/web/page.css \
+  ./usr/share/holventa/web/page.js ./usr/share/man/man1/holintro.1 \
+  ./usr/share/man/man1/holquest.1 ./usr/share/man/man1/holweb.1 | sort)
 [ "$got" = "$want" ] || fail "the package holds"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
 
 # Control fields.
@@ -53,7 +55,7 @@ if awk 'length > 80' <<<"$body" | grep .; then fail "Description lines longer th
 
 # The unpacked programs run; the stripped binaries still start.
 dpkg-deb -x "$deb" "$tmp/root"
-for program in holquest holintro; do
+for program in holquest holintro holweb; do
   out=$("$tmp/root/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
   [[ $out == *"$version"* ]] || fail "$program --version prints '$out'"
   file "$tmp/root/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
