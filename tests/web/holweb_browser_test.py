@@ -173,6 +173,20 @@ class Page:
             if part:
                 self.keys.send_keys(part)
 
+    def look(self, row, col):
+        """The colours of a cell as the browser draws them, and whether it blinks."""
+        return self.driver.execute_script("""
+            const [row, col] = arguments;
+            let c = 1;
+            for (const span of document.querySelectorAll('#screen .row')[row - 1].children) {
+              const n = Array.from(span.textContent).length;
+              if (col < c + n) {
+                const style = getComputedStyle(span);
+                return [style.color, style.backgroundColor, style.animationName];
+              }
+              c += n;
+            }""", row, col)
+
     def state(self):
         return self.driver.find_element(By.ID, "state").text
 
@@ -295,6 +309,11 @@ class TheInterviewInThePage(unittest.TestCase):
         k.send_keys(Keys.BACKSPACE, Keys.HOME, "J", Keys.END, Keys.LEFT, Keys.LEFT, Keys.LEFT,
                     Keys.DELETE, "I", Keys.RIGHT)
         page.wait_for("? JOHN SMITH ", 10, 53)
+        # The PC's cyan on its blue; the font is the one holweb serves.
+        self.assertEqual(page.look(10, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "none"])
+        self.assertTrue(self.driver.execute_script(
+            "return document.fonts.check('16px \"HOLVENTA Mono\"') && "
+            "[...document.fonts].some(f => f.status === 'loaded')"))
         k.send_keys("\u20ac")  # no code page 437 glyph: refused, and said so
         wait_until("the refusal said", lambda: page.live_region().startswith("Refused"))
         k.send_keys(Keys.ESCAPE)
