@@ -214,7 +214,7 @@ class Page:
 def free_space_aside(rows):
     """The rows with drive A:'s free space, which the disk decides between two runs, made the
     same."""
-    return [re.sub(r"^ ?[0-9.E+-]+ Bytes free", " n Bytes free", r) for r in rows]
+    return [re.sub(r"^ ?[0-9.E+-]+ Bytes free *$", " n Bytes free", r) for r in rows]
 
 
 def spoken(row):
