@@ -98,6 +98,13 @@ Key CellDisplay::nextKey(Screen& screen) {
 
 int RunOnCells(const char* name, int fd, Clock& clock,
                const std::function<void(Console&)>& program) {
+  int type = 0;
+  socklen_t length = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM) {
+    std::fprintf(stderr, "%s: descriptor %d is not a stream socket for the cell display\n", name,
+                 fd);
+    return 1;
+  }
   InstallSignalHandlers(nullptr);
   std::unique_ptr<CellDisplay> display;
   try {

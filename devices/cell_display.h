@@ -35,7 +35,7 @@ class CellDisplay : public Keyboard {
 };
 
 // Runs a program on the cell display on `fd`, with `clock`: as RunOnTerminal, with the same exit
-// statuses (129 when the other side closes the socket).
+// statuses (129 when the other side closes the socket); 1 when `fd` is not a stream socket.
 int RunOnCells(const char* name, int fd, Clock& clock,
                const std::function<void(Console&)>& program);
 

@@ -3,6 +3,9 @@
 // screens and leaves the outputs, byte for byte, of the same run on the terminal.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -96,6 +99,15 @@ TEST_F(HolquestCells, BreakEndsWith130AndAClosedDisplayAsAHangUp) {
   }
 }
 
+TEST_F(HolquestCells, ADescriptorThatIsNoSocketIsRefusedAtOnce) {
+  const std::string err = dir_ + "/stderr.txt";
+  const std::string command = std::string(HOLQUEST_BINARY) + " --display=cells:7 7</dev/null 2>" +
+                              err + " </dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(err), "holquest: descriptor 7 is not a stream socket for the cell display\n");
+}
+
 // The same answers on the terminal and on the cell display, on the same fixed clock: at every
 // step both show the same screen, and the printed pages (a PDF file) and the data file are the
 // same bytes.
@@ -112,6 +124,9 @@ TEST_F(HolquestCells, AWholeRunShowsTheTerminalsScreensAndLeavesTheSameOutputs) 
   EXPECT_EQ(c.screenText(), t.screenText());
   PrintTheReport(t);
   PrintTheReport(c);
+  // The order invitation drawn whole on both: the cursor at its prompt.
+  ASSERT_TRUE(t.waitForPrompt("at the same time!?", 9, 62)) << t.screenText();
+  ASSERT_TRUE(c.waitForPrompt("at the same time!?", 9, 62)) << c.screenText();
   EXPECT_EQ(c.screenText(), t.screenText());
   OrderToTheEnd(t);
   OrderToTheEnd(c);
