@@ -239,6 +239,7 @@ def download(driver, link_id, folder):
 class Reference:
     """The terminal's run, made once for the tests that compare with it."""
     steps = None
+    blink = None
     folder = None
 
     @classmethod
@@ -247,7 +248,8 @@ class Reference:
             cls.folder = tempfile.mkdtemp(prefix="holweb-terminal-")
             out = subprocess.run([os.environ["TERMINAL_REFERENCE"], os.environ["HOLQUEST"],
                                   cls.folder], check=True, stdout=subprocess.PIPE, timeout=120)
-            cls.steps = json.loads(out.stdout)
+            run = json.loads(out.stdout)
+            cls.steps, cls.blink = run["steps"], run["blink"]
         return cls
 
 
@@ -334,6 +336,23 @@ class TheInterviewInThePage(unittest.TestCase):
         self.assertTrue(region.startswith("Incorrect answer ! Always answer in CAPITAL letters!"),
                         region)
         self.assertTrue(region.endswith("Enter your gender (M/F)?"), region)
+
+
+    def test_blinking_text_blinks(self):
+        blink = Reference.get().blink
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        page.type(blink["keys"])
+        page.wait_for(blink["text"], blink["row"], blink["col"])
+        self.assertEqual(page.look(6, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "blink"])
+        self.assertEqual(page.look(10, 1)[2], "none")
+
+        def shown():
+            return self.driver.execute_script(
+                "return getComputedStyle(document.querySelector('#screen .blink')).color")
+        # Its text comes and goes.
+        wait_until("the blinking text hidden", lambda: shown() == "rgba(0, 0, 0, 0)")
+        wait_until("the blinking text shown", lambda: shown() == "rgb(0, 170, 170)")
 
 
 class EndingFromThePage(unittest.TestCase):

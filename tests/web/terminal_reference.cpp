@@ -1,9 +1,10 @@
 // The terminal's run that the page's run is compared with: holquest in the pseudo-terminal of
 // the end-to-end tests, on a fixed clock, answering the interview of the end-to-end whole run
 // step by step. In FOLDER it leaves the printed pages (pages.pdf) and drive A: (A/), and it
-// writes the steps as JSON on standard output: for each, the keys typed (CR is ENTER), the text
-// waited for and where the cursor then stands, and the 25 rows of the screen as the terminal
-// shows them.
+// writes the steps as JSON on standard output ({"steps": [...], "blink": {...}}): for each, the
+// keys typed (CR is ENTER), the text waited for and where the cursor then stands, and the 25 rows
+// of the screen as the terminal shows them. "blink" gives, without running them, the keys from
+// the start to the skin advice, whose first rows blink (as the terminal e2e test types them).
 //
 //   terminal_reference HOLQUEST FOLDER > steps.json
 #include <cstdio>
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
                  {"SOURCE_DATE_EPOCH", "1773480413"}},
                 folder + "/stderr.txt"};
   PtySession s(argv[1], folder, launch);
-  std::string out = "[\n";
+  std::string out = "{\"steps\": [\n";
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& step = steps[i];
     s.type(step.keys);
@@ -88,7 +89,11 @@ int main(int argc, char** argv) {
     out += "]}";
     out += i + 1 < steps.size() ? ",\n" : "\n";
   }
-  out += "]\n";
+  const std::string skin = HeatingToHabits("Y");
+  const std::string toTheAdvice = "JO\r\rMO\r\r\rC\rN\r1\rM\r" + kProfileToHouseAnswers +
+                                  skin.substr(0, skin.find("Y\r\rN\r5\r") + 2);
+  out += "],\n \"blink\": {\"keys\": " + Json(toTheAdvice) +
+         ", \"text\": \"Press the ENTER key to continue.\", \"row\": 10, \"col\": 39}}\n";
   s.type("\r");
   if (const int status = s.waitForExit(); status != 0) {
     std::fprintf(stderr, "terminal_reference: holquest ended with %d\n", status);
