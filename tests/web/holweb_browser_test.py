@@ -338,6 +338,24 @@ class TheInterviewInThePage(unittest.TestCase):
         self.assertTrue(region.endswith("Enter your gender (M/F)?"), region)
 
 
+    def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        shapes = []
+        for width, height in [(800, 600), (1600, 900), (700, 1000)]:
+            self.driver.set_window_size(width, height)
+            inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+            box = wait_until("the screen laid out again", lambda: (lambda b: b if b["w"] <= inner[0]
+                             and b["h"] <= inner[1] else None)(self.driver.execute_script(
+                                 "const r = document.getElementById('screen')"
+                                 ".getBoundingClientRect(); return {w: r.width, h: r.height}")))
+            shapes.append(box["w"] / box["h"])
+            # It fills the window's width or its height.
+            self.assertTrue(box["w"] > 0.85 * inner[0] or box["h"] > 0.8 * inner[1],
+                            (width, height, box, inner))
+        for shape in shapes:
+            self.assertAlmostEqual(shape, shapes[0], delta=0.02)
+
     def test_blinking_text_blinks(self):
         blink = Reference.get().blink
         page = Page(self.driver, self.web.url)
