@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "build_settings.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
-enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion };
+enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay, kListen, kKeep };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
@@ -24,6 +25,14 @@ constexpr option kAllOptions[] = {
     {"journal", required_argument, nullptr, kJournal},
     {"resume", no_argument, nullptr, kResume},
     {"new", no_argument, nullptr, kNew},
+    {"display", required_argument, nullptr, kDisplay},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+constexpr option kWebOptions[] = {
+    {"listen", required_argument, nullptr, kListen},
+    {"keep", required_argument, nullptr, kKeep},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -43,6 +52,18 @@ std::string NameOf(const option* options, int code) {
 
 bool IsRelative(std::string_view path) {
   return !path.empty() && path.front() != '/';
+}
+
+// A whole decimal number from `low` to `high`, nothing else.
+std::optional<long> WholeNumber(std::string_view text, long low, long high) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + (ch - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -104,7 +125,9 @@ int AnswerCommandLine(const ProgramInfo& program, const CommandLine& cmd) {
 std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
   std::string out;
-  if (program.devices) {
+  if (program.web) {
+    out += "Usage: " + name + " [--listen=ADDR:PORT] [--keep=SECONDS]\n";
+  } else if (program.devices) {
     out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n";
     out += "                [--resume | --new | --check]\n";
   } else {
@@ -124,6 +147,15 @@ std::string HelpText(const ProgramInfo& program) {
     out += "  --new             discard the unfinished interview and start afresh\n";
     out += "  --journal=FILE    keep the interview's journal in FILE (default: one for the\n";
     out += "                    working folder in $XDG_STATE_HOME/holventa, ~/.local/state)\n";
+    out += "  --display=cells:FD  the screen as cells over the socket FD, for holweb\n";
+    out += "                    (default: the terminal)\n";
+  }
+  if (program.web) {
+    out += "  --listen=ADDR:PORT  the address and port to serve the page on (default: " +
+           std::string(program.listenDefault) + ")\n";
+    out += "  --keep=SECONDS    how long a visitor's printed pages and data file stay\n";
+    out += "                    after the interview ended (default: " +
+           std::to_string(kDefaultKeepSeconds) + ")\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -149,7 +181,9 @@ std::string VersionText(const ProgramInfo& program) {
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]) {
   const std::string name(program.name);
-  const option* options = program.devices ? kAllOptions : kCommonOptions;
+  const option* options = program.web       ? kWebOptions
+                          : program.devices ? kAllOptions
+                                            : kCommonOptions;
   CommandLine cmd;
   const auto wrong = [&](const std::string& what) {
     cmd.run = false;
@@ -161,6 +195,8 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   std::string drive(program.driveADefault);
   bool driveNamed = false;
   bool journalNamed = false;
+  std::string listen(program.listenDefault);
+  cmd.keepSeconds = kDefaultKeepSeconds;
 
   // getopt_long reorders the array it is given: it works on a copy.
   std::vector<char*> args(argv, argv + argc);
@@ -191,6 +227,32 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
       case kNew:
         cmd.fresh = true;
         break;
+      case kDisplay: {
+        const std::string_view display = optarg;
+        if (display == "terminal") {
+          cmd.cellsFd = -1;
+        } else if (const auto fd = display.starts_with("cells:")
+                                       ? WholeNumber(display.substr(6), 0, 1 << 20)
+                                       : std::nullopt) {
+          cmd.cellsFd = static_cast<int>(*fd);
+        } else {
+          return wrong("--display: '" + std::string(display) +
+                       "' is neither terminal nor cells:FD");
+        }
+        break;
+      }
+      case kListen:
+        listen = optarg;
+        break;
+      case kKeep: {
+        const auto seconds = WholeNumber(optarg, 0, 7 * 24 * 3600);
+        if (!seconds) {
+          return wrong("--keep: '" + std::string(optarg) +
+                       "' is not a number of seconds from 0 to 604800");
+        }
+        cmd.keepSeconds = static_cast<int>(*seconds);
+        break;
+      }
       case kHelp:
         cmd.out = HelpText(program);
         return cmd;
@@ -208,6 +270,22 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
     }
   }
   if (optind < argc) return wrong("unexpected argument '" + std::string(args[optind]) + "'");
+  if (program.web) {
+    const size_t colon = listen.rfind(':');
+    const auto port =
+        colon == std::string::npos ? std::nullopt : WholeNumber(listen.substr(colon + 1), 0, 65535);
+    if (!port || colon == 0) {
+      return wrong("--listen: '" + listen + "' is not ADDR:PORT (such as 127.0.0.1:8080)");
+    }
+    std::string address = listen.substr(0, colon);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']') {
+      address = address.substr(1, address.size() - 2);  // [::1]:8080
+    }
+    cmd.listenAddress = address;
+    cmd.listenPort = static_cast<int>(*port);
+    cmd.run = true;
+    return cmd;
+  }
   if (!program.devices) {
     cmd.run = true;
     return cmd;

@@ -1,6 +1,7 @@
 // The command line of both programs, in the GNU style (getopt_long): holquest takes
 // --printer=TARGET, --drive-a=DIR and --journal=FILE (or --printer TARGET, ...), --resume, --new
-// and --check; both take --help and --version. A wrong command line is one line saying what is wrong and a pointer to --help on
+// and --check; both take --help and --version; holweb takes --listen=ADDR:PORT and --keep=SECONDS.
+// A wrong command line is one line saying what is wrong and a pointer to --help on
 // standard error, exit status 2; --help and --version print on standard output, exit status 0.
 // Parsing is pure: the caller prints what it is told and starts the terminal only for a run.
 #pragma once
@@ -24,6 +25,9 @@ struct ProgramInfo {
   bool spooler = true, pdf = true;
   // Lines --version prints after the version line (holquest: the laboratory orders go to).
   std::string_view versionNotes;
+  // holweb's options instead: --listen=ADDR:PORT and --keep=SECONDS.
+  bool web = false;
+  std::string_view listenDefault;
 };
 
 struct CommandLine {
@@ -41,7 +45,17 @@ struct CommandLine {
   // file named with --journal, or empty for the working folder's.
   bool resume = false, fresh = false;
   std::string journal;
+  // --display=cells:FD: the screen goes as cells over the socket FD (console/cell_protocol.h);
+  // -1 for the terminal.
+  int cellsFd = -1;
+  // holweb: where it listens, and how long a session's outputs stay after its interview ended.
+  std::string listenAddress;
+  int listenPort = 0;
+  int keepSeconds = 0;
 };
+
+// holweb's default for --keep: a quarter of an hour to take the outputs.
+inline constexpr int kDefaultKeepSeconds = 900;
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]);
 

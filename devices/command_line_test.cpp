@@ -321,3 +321,67 @@ TEST(CommandLine, VersionGivesTheCopyrightAndTheLicence) {
 
 }  // namespace
 }  // namespace holventa
+
+namespace holventa {
+namespace {
+
+const ProgramInfo kWeb{.name = "holweb",
+                       .version = "1.2.3",
+                       .summary = "The web server.",
+                       .web = true,
+                       .listenDefault = "127.0.0.1:8080"};
+
+// holquest's display and holweb's address and keeping time.
+TEST(CommandLine, TheDisplayAndHolwebsOptions) {
+  struct Row {
+    const ProgramInfo& program;
+    std::vector<std::string> args;
+    std::string error;  // empty: the run goes ahead
+    int cellsFd = -1;
+    std::string address = "";
+    int port = 0;
+    int keep = kDefaultKeepSeconds;
+  } rows[] = {
+      {kQuest, {}, ""},
+      {kQuest, {"--display=cells:3"}, "", 3},
+      {kQuest, {"--display", "cells:17", "--display=terminal"}, ""},
+      {kQuest, {"--display=cells:"}, "holquest: --display: 'cells:' is neither terminal nor cells:FD"},
+      {kQuest, {"--display=cells:-1"}, "holquest: --display: 'cells:-1' is neither terminal nor cells:FD"},
+      {kQuest, {"--display=web"}, "holquest: --display: 'web' is neither terminal nor cells:FD"},
+      {kIntro, {"--display=cells:3"}, "holintro: unrecognized option '--display=cells:3'"},
+      {kWeb, {}, "", -1, "127.0.0.1", 8080},
+      {kWeb, {"--listen=0.0.0.0:80", "--keep=0"}, "", -1, "0.0.0.0", 80, 0},
+      {kWeb, {"--listen", "[::1]:8443", "--keep", "60"}, "", -1, "::1", 8443, 60},
+      {kWeb, {"--listen=localhost"}, "holweb: --listen: 'localhost' is not ADDR:PORT (such as 127.0.0.1:8080)"},
+      {kWeb, {"--listen=:8080"}, "holweb: --listen: ':8080' is not ADDR:PORT (such as 127.0.0.1:8080)"},
+      {kWeb, {"--listen=localhost:0"}, "", -1, "localhost", 0},  // any free port
+      {kWeb, {"--listen=h:65536"}, "holweb: --listen: 'h:65536' is not ADDR:PORT (such as 127.0.0.1:8080)"},
+      {kWeb, {"--keep=1m"}, "holweb: --keep: '1m' is not a number of seconds from 0 to 604800"},
+      {kWeb, {"--printer=x"}, "holweb: unrecognized option '--printer=x'"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& a : row.args) line += " " + a;
+    SCOPED_TRACE(std::string(row.program.name) + line);
+    const CommandLine cmd = Parse(row.program, row.args);
+    if (!row.error.empty()) {
+      EXPECT_FALSE(cmd.run);
+      EXPECT_EQ(cmd.exitStatus, 2);
+      EXPECT_EQ(cmd.err, row.error + "\nTry '" + std::string(row.program.name) + " --help'.\n");
+      continue;
+    }
+    ASSERT_TRUE(cmd.run) << cmd.err;
+    EXPECT_EQ(cmd.cellsFd, row.cellsFd);
+    EXPECT_EQ(cmd.listenAddress, row.address);
+    EXPECT_EQ(cmd.listenPort, row.port);
+    if (row.program.web) {
+      EXPECT_EQ(cmd.keepSeconds, row.keep);
+    }
+  }
+  const std::string help = HelpText(kWeb);
+  EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS]");
+  EXPECT_NE(help.find("(default: 127.0.0.1:8080)"), std::string::npos) << help;
+}
+
+}  // namespace
+}  // namespace holventa

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 
@@ -130,6 +131,24 @@ class LineWriter {
 constexpr int kNoFont = -1;
 constexpr const char* kNoFontWhy =
     "no font to print with (fontconfig finds none for DejaVu Sans Mono or monospace)";
+// The file's date of making is the time of writing, unless SOURCE_DATE_EPOCH (the convention of
+// reproducible builds, seconds since 1970) names another: then two runs of the same answers give
+// the same bytes. ISO 8601 in UTC, as cairo takes it; empty when the variable is not a number.
+std::string SourceDate() {
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  if (epoch == nullptr || *epoch == '\0' || std::strlen(epoch) > 12) return "";
+  long long seconds = 0;
+  for (const char* p = epoch; *p; ++p) {
+    if (*p < '0' || *p > '9') return "";
+    seconds = seconds * 10 + (*p - '0');
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  if (gmtime_r(&t, &utc) == nullptr) return "";
+  char out[32];
+  std::strftime(out, sizeof out, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return out;
+}
 
 struct PdfDocument {
   const std::string* title;
@@ -143,6 +162,9 @@ int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& pap
       cairo_pdf_surface_create_for_stream(WriteToFd, &out, paper.widthPt, paper.heightPt));
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "HOLVENTA");
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "HOLVENTA");
+  if (const std::string date = SourceDate(); !date.empty()) {
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+  }
   {
     Cairo cr(cairo_create(surface.get()));
     cairo_set_source_rgb(cr.get(), 0, 0, 0);

@@ -4,6 +4,8 @@
 #                          holintro link (ncursesw, the C and C++ libraries) and nothing more
 #   holventa-printer-cups  the print spooler's module (libcups)
 #   holventa-printer-pdf   the PDF printer's module (cairo, pango, the DejaVu font)
+#   holventa-web           holweb, its page and manual page: the questionnaire in a web browser,
+#                          which runs holquest and prints each visitor's pages with the PDF printer
 # holventa suggests the printers and does not recommend them: apt installs what a package
 # recommends, which would bring back libcups, cairo, pango and the X libraries for a program whose
 # default printer is a file. Each package carries its own copyright file (machine-readable, made
@@ -37,7 +39,7 @@ ${license_text}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(gzipped "")
-foreach(source IN ITEMS packaging/changelog man/holquest.1 man/holintro.1)
+foreach(source IN ITEMS packaging/changelog man/holquest.1 man/holintro.1 man/holweb.1)
   get_filename_component(name ${source} NAME)
   if(source MATCHES "^packaging/")
     set(input ${CMAKE_BINARY_DIR}/${source})
@@ -61,6 +63,10 @@ if(HOLVENTA_PRINTER_PDF)
   list(APPEND HOLVENTA_PACKAGES holventa-printer-pdf)
   set(HOLVENTA_PACKAGE_holventa-printer-pdf printer_pdf)
 endif()
+if(HOLVENTA_WEB)
+  list(APPEND HOLVENTA_PACKAGES holventa-web)
+  set(HOLVENTA_PACKAGE_holventa-web web)
+endif()
 
 install(TARGETS holquest holintro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/holquest.1.gz ${CMAKE_BINARY_DIR}/packaging/holintro.1.gz
@@ -73,6 +79,13 @@ endif()
 if(HOLVENTA_PRINTER_PDF)
   install(TARGETS holventa_printer_pdf LIBRARY DESTINATION ${HOLVENTA_MODULE_INSTALL_DIR}
     COMPONENT printer_pdf)
+endif()
+if(HOLVENTA_WEB)
+  install(TARGETS holweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT web)
+  install(FILES web/page/index.html web/page/page.css web/page/page.js
+    DESTINATION ${HOLVENTA_WEB_INSTALL_DIR} COMPONENT web)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/holweb.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT web)
 endif()
 foreach(package IN LISTS HOLVENTA_PACKAGES)
   # The documentation folder of each package is its own (CMAKE_INSTALL_DOCDIR names the project's).
@@ -113,7 +126,7 @@ holquest prints to a file or a printer device; the print spooler and PDF
 files need holventa-printer-cups and holventa-printer-pdf.")
 set(suggests "")
 foreach(package IN LISTS HOLVENTA_PACKAGES)
-  if(NOT package STREQUAL holventa)
+  if(NOT package STREQUAL holventa AND NOT package STREQUAL holventa-web)
     list(APPEND suggests ${package})
   endif()
 endforeach()
@@ -134,4 +147,13 @@ set(CPACK_DEBIAN_PRINTER_PDF_DESCRIPTION "HOLVENTA questionnaire: printing into 
 The module of holquest that prints the summary report, the order letter and
 the disk label as pages of a PDF file, through cairo and pango:
 holquest --printer=pdf:FILE.")
+# holweb runs the holquest of its release, whose sessions print into PDF files.
+set(CPACK_DEBIAN_WEB_PACKAGE_NAME holventa-web)
+set(CPACK_DEBIAN_WEB_PACKAGE_DEPENDS
+  "${same_release}, holventa-printer-pdf (= ${PROJECT_VERSION}), fonts-dejavu-core")
+set(CPACK_DEBIAN_WEB_DESCRIPTION "HOLVENTA questionnaire in a web browser
+holweb serves the HOLVENTA interview to web browsers: each visitor gets an
+interview of their own, run by holquest in a private folder, drawn on the page
+as text that a screen reader can follow, with the printed pages (a PDF file)
+and the personal data file to download.")
 include(CPack)

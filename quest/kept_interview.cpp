@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/ends.h"
+#include "devices/cell_display.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
 
@@ -23,28 +24,6 @@ std::string AnswersKept(int n) {
   return n == 1 ? "1 answer is kept" : std::to_string(n) + " answers are kept";
 }
 
-#ifdef HOLVENTA_TEST_CLOCK
-// Test builds only (holquest_fixed_clock, never installed): HOLVENTA_TEST_CLOCK="MM-DD-YYYY
-// HH:MM:SS" stops the clock there, so two runs with the same answers write the same bytes.
-class FixedClock : public Clock {
- public:
-  explicit FixedClock(Clock& inner) : inner_(inner) {
-    if (const char* v = std::getenv("HOLVENTA_TEST_CLOCK"); v != nullptr) {
-      fixed_ = std::sscanf(v, "%d-%d-%d %d:%d:%d", &date_.month, &date_.day, &date_.year,
-                           &time_.hours, &time_.minutes, &time_.seconds) == 6;
-    }
-  }
-  ClockDate date() override { return fixed_ ? date_ : inner_.date(); }
-  ClockTime time() override { return fixed_ ? time_ : inner_.time(); }
-  void wait(double seconds) override { inner_.wait(seconds); }
-
- private:
-  Clock& inner_;
-  bool fixed_ = false;
-  ClockDate date_;
-  ClockTime time_;
-};
-#endif
 
 }  // namespace
 
@@ -132,23 +111,20 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
   return true;
 }
 
-int KeptInterview::run(DevicePrinterSink& printer, Drive& drive) {
+int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Clock* fixedClock) {
   journal_ = std::make_unique<Journal>(recorded_, file_.get(), Journal::Mode::kRun);
   JournalPrinter keptPrinter(*journal_, &printer, printer.makesItsOutputAnew());
   JournalDrive keptDrive(*journal_, &drive);
-  return RunOnTerminalWith("holquest", [&](Screen& screen, Keyboard& terminal, Clock& system) {
-#ifdef HOLVENTA_TEST_CLOCK
-    FixedClock fixed(system);
-    Clock& clock = fixed;
-#else
-    Clock& clock = system;
-#endif
-    JournalKeyboard keyboard(*journal_, &terminal);
-    JournalClock keptClock(*journal_, &clock);
+  const auto interview = [&](Screen& screen, Keyboard& display, Clock& system) {
+    JournalKeyboard keyboard(*journal_, &display);
+    JournalClock keptClock(*journal_, fixedClock != nullptr ? fixedClock : &system);
     Console console(screen, keyboard, keptClock);
     AnswerSheet sheet;
     RunInterview(console, sheet, Devices{keptPrinter, keptDrive});
-  });
+  };
+  // The screen is the terminal's, or goes as cells to holweb.
+  return cellsFd >= 0 ? RunOnCellsWith("holquest", cellsFd, interview)
+                      : RunOnTerminalWith("holquest", interview);
 }
 
 void KeptInterview::finish(int status) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "console/clock.h"
 #include "console/drive.h"
 #include "console/journal.h"
 #include "devices/command_line.h"
@@ -27,8 +28,9 @@ class KeptInterview {
  public:
   // Opens the journal. False when the program ends here with `status` (its line is written).
   bool start(const CommandLine& cmd, int& status);
-  // The interview on the terminal over the journal: the exit status.
-  int run(DevicePrinterSink& printer, Drive& drive);
+  // The interview over the journal, on the terminal or, with `cellsFd`, on the cell display of
+  // that socket (holweb's), with the system clock or `fixedClock`: the exit status.
+  int run(DevicePrinterSink& printer, Drive& drive, int cellsFd = -1, Clock* fixedClock = nullptr);
   // Once the terminal is given back, after the lines on the outputs.
   void finish(int status);
 

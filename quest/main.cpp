@@ -1,18 +1,20 @@
-// holquest: the home-environment health questionnaire. The command line names the devices; once
-// the terminal is given back, one line on standard error for each output of the run tells where
-// it went, what a run ended early keeps in its journal, and below them what libraries wrote
-// while the screen was up.
+// holquest: the home-environment health questionnaire. The command line names the devices and
+// the display (the terminal, or cells for holweb); once the display is given back, one line on
+// standard error for each output of the run tells where it went, what a run ended early keeps in
+// its journal, and below them what libraries wrote while the screen was up.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "build_settings.h"
 #include "console/drive.h"
+#include "devices/cell_display.h"
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/held_stderr.h"
 #include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
+#include "devices/system_clock.h"
 #include "devices/terminal.h"
 #include "quest/exit_lines.h"
 #include "quest/interview.h"
@@ -100,6 +102,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 1;
   }
+  std::unique_ptr<FixedClock> fixedClock;
+  try {
+    fixedClock = FixedClockFromEnvironment();
+  } catch (const BadFixedClock& e) {
+    std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
+    return 2;
+  }
   KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
   if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {
@@ -114,7 +123,7 @@ int main(int argc, char** argv) {
   FolderDrive drive(cmd.driveA);
   HeldStderr held;
   held.take();
-  const int status = kept.run(*printer, drive);
+  const int status = kept.run(*printer, drive, cmd.cellsFd, fixedClock.get());
   printer->finish();  // pages kept until the end of the run (a PDF file) go into place
   held.giveBack();
   if (const std::string pages = printer->pagesWentTo(); !pages.empty()) {

@@ -7,13 +7,16 @@
 #   install-deps.sh test    the build set and, on top, what the tests, the benchmarks and the fuzz
 #                           targets need (`make test`): clang and libFuzzer, GoogleTest, Google
 #                           Benchmark, libvterm, the print spooler the tests start a private copy
-#                           of, poppler's tools, the locales, more terminfo entries, man-db.
+#                           of, poppler's tools, the locales, more terminfo entries, man-db,
+#                           lintian, chromium with its driver and selenium (the page's tests).
 # Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config make
   # holquest's terminal (ncursesw), the spooler's module (libcups), the PDF printer's module
   # (cairo, pango) and the font it embeds
   libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
+  # holweb's HTTP and WebSocket (Boost.Beast and Boost.Asio, headers only)
+  libboost-dev
   # the .deb's dependencies, worked out by dpkg-shlibdeps, which needs file
   dpkg-dev file)
 test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
@@ -25,6 +28,8 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   poppler-utils locales
   # the packages' checker (lintian), run on what `make package` builds
   lintian
+  # holweb's tests: the page in a real browser, headless chromium through chromedriver, from python3
+  chromium chromium-driver python3-selenium
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
   ncurses-term man-db)

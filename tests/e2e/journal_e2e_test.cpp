@@ -2,7 +2,7 @@
 // back to the screen it left and, finished, leaves the printer file and the data file byte for
 // byte those of a run never interrupted; printed documents go out once; a damaged journal is
 // refused whole; the journal is the user's alone and gone after the closing screen. These runs use
-// holquest_fixed_clock, whose clock HOLVENTA_TEST_CLOCK stops, so two runs write the same bytes.
+// holquest with its clock stopped (HOLVENTA_FIXED_CLOCK), so two runs write the same bytes.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -92,7 +92,7 @@ struct Place {
     Launch l;
     l.args = {"--printer=" + printerFile().string(), "--drive-a=" + (dir / "A").string()};
     l.args.insert(l.args.end(), extra.begin(), extra.end());
-    l.env = {{"HOLVENTA_TEST_CLOCK", "10-05-1991 12:00:07"},
+    l.env = {{"HOLVENTA_FIXED_CLOCK", "1991-10-05 12:00:07"},
              {"XDG_STATE_HOME", (dir / "state").string()}};
     l.stderrFile = (dir / "stderr.txt").string();
     return l;
@@ -131,7 +131,7 @@ class JournalTest : public ::testing::Test {
   // The outputs of the script run whole, without an interruption.
   std::string uninterrupted() {
     const Place ref(dir_.path / "whole");
-    PtySession s(HOLQUEST_FIXED_CLOCK, ref.dir.string(), ref.launch());
+    PtySession s(HOLQUEST_BINARY, ref.dir.string(), ref.launch());
     ToTheEnd(s, ref, 0);
     EXPECT_TRUE(fs::is_empty(ref.journal())) << "the journal is left after the closing screen";
     return ref.outputs();
@@ -160,7 +160,7 @@ TEST_P(RoundTrip, ResumedRunComesBackToItsScreenAndWritesTheSameBytes) {
   const Place place(dir_.path / "run");
   std::string screen;
   {
-    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch());
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch());
     Steps(s, place, 0, row.step + 1);
     screen = s.screenText();
     if (row.end == End::kHangUp) s.hangUp();
@@ -182,8 +182,8 @@ TEST_P(RoundTrip, ResumedRunComesBackToItsScreenAndWritesTheSameBytes) {
   }
   {
     Launch resume = place.launch({"--resume"});
-    if (row.otherClock) resume.env.push_back({"HOLVENTA_TEST_CLOCK", "11-06-1992 13:14:15"});
-    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), resume);
+    if (row.otherClock) resume.env.push_back({"HOLVENTA_FIXED_CLOCK", "1992-11-06 13:14:15"});
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), resume);
     ASSERT_TRUE(AtPrompt(s, kScript[row.step])) << s.screenText();
     EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == screen; }))
         << "left:\n" << screen << "resumed:\n" << s.screenText();
@@ -250,7 +250,7 @@ TEST_F(JournalTest, AReportInterruptedWhileItPrintsIsPrintedAgainWhole) {
     close(writer);
   }
   {
-    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--printer=" + lp}));
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--printer=" + lp}));
     Steps(s, place, 0, 10);
     s.type("\r");
     // Some of the report is out, and the printer takes no more (the report is longer than the
@@ -272,7 +272,7 @@ TEST_F(JournalTest, AReportInterruptedWhileItPrintsIsPrintedAgainWhole) {
   EXPECT_EQ(printed.rfind(fragment, 0), 0u) << "not the report's first lines: " << fragment;
 
   place.mendPrinter();
-  PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({"--resume"}));
+  PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--resume"}));
   ASSERT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
   ToTheEnd(s, place, 13);
   EXPECT_EQ(place.outputs(), expected);
@@ -285,7 +285,7 @@ TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
     const Place place(dir_.path / name);
     const std::string pdf = "--printer=pdf:" + (place.paper() / "report.pdf").string();
     {
-      PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf}));
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({pdf}));
       // The PDF's folder is there: the report prints at once, with no printer message.
       Steps(s, place, 0, kPrinterMessage);
       s.type("\r");
@@ -297,7 +297,7 @@ TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
       s.type("\x03");
       EXPECT_EQ(s.waitForExit(), 130);
     }
-    PtySession s(HOLQUEST_FIXED_CLOCK, place.dir.string(), place.launch({pdf, "--resume"}));
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({pdf, "--resume"}));
     EXPECT_TRUE(AtPrompt(s, kScript[12])) << s.screenText();
     ToTheEnd(s, place, 13);
     return CommandOutput("pdftotext -layout " + (place.paper() / "report.pdf").string() + " -");
@@ -311,7 +311,7 @@ TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
 class KeptJournal : public JournalTest {
  protected:
   void SetUp() override {
-    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    PtySession s(HOLQUEST_BINARY, place_.dir.string(), place_.launch());
     Steps(s, place_, 0, 4);
     s.type("\x03");
     ASSERT_EQ(s.waitForExit(), 130);
@@ -356,7 +356,7 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
     EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
   }
   {
-    PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch());
+    PtySession s(HOLQUEST_BINARY, place_.dir.string(), place_.launch());
     EXPECT_EQ(s.waitForExit(), 1);
     EXPECT_EQ(s.output(), "") << "the terminal was touched";
   }
@@ -367,7 +367,7 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   // A resume that cannot start on the terminal keeps the journal as it was.
   const std::string noTerminal = CommandOutput(
       "cd '" + place_.dir.string() + "' && XDG_STATE_HOME='" + (place_.dir / "state").string() +
-      "' " HOLQUEST_FIXED_CLOCK " --resume </dev/null 2>&1; echo $?");
+      "' " HOLQUEST_BINARY " --resume </dev/null 2>&1; echo $?");
   EXPECT_NE(noTerminal.find("holquest: 22 answers are kept; holquest --resume goes on from \""
                             "Do you feel better after"),
             std::string::npos)
@@ -375,10 +375,10 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   EXPECT_TRUE(noTerminal.ends_with("\n1\n")) << noTerminal;
   EXPECT_EQ(ReadFile(journal_), kept_);
   // A second holquest while one runs on the journal is refused.
-  PtySession first(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+  PtySession first(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--resume"}));
   ASSERT_TRUE(AtPrompt(first, kScript[3])) << first.screenText();
   {
-    PtySession second(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+    PtySession second(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--new"}));
     EXPECT_EQ(second.waitForExit(), 1);
   }
   EXPECT_EQ(place_.stderrText(), "holquest: the interview kept in " + journal_.string() +
@@ -386,7 +386,7 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   first.type("\x03");
   EXPECT_EQ(first.waitForExit(), 130);
   // --new starts afresh: the first question, and the old answers gone.
-  PtySession fresh(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--new"}));
+  PtySession fresh(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--new"}));
   ASSERT_TRUE(fresh.waitFor("Enter your complete name")) << fresh.screenText();
   EXPECT_EQ(ReadFile(journal_), lines().front());
   fresh.type("\x03");
@@ -424,7 +424,7 @@ TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
     SCOPED_TRACE(row.name);
     WriteFile(journal_, row.journal);
     {
-      PtySession s(HOLQUEST_FIXED_CLOCK, place_.dir.string(), place_.launch({"--resume"}));
+      PtySession s(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--resume"}));
       EXPECT_EQ(s.waitForExit(), 1);
       EXPECT_EQ(s.output(), "") << "the terminal was touched";
     }

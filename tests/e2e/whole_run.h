@@ -89,8 +89,10 @@ class DeviceTest : public ::testing::Test {
 };
 
 // Answers every question; the report's screen then waits at its pause. Returns the data file's
-// name as the screen told it.
-inline std::string AnswerUpToTheReport(PtySession& s) {
+// name as the screen told it. Each step takes a session on the terminal (PtySession) or on the
+// cell display (CellSession).
+template <typename Session>
+std::string AnswerUpToTheReport(Session& s) {
   EXPECT_TRUE(s.waitFor("Enter your complete name")) << s.screenText();
   s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
   EXPECT_TRUE(s.waitFor("Enter your state")) << s.screenText();
@@ -101,7 +103,8 @@ inline std::string AnswerUpToTheReport(PtySession& s) {
 }
 
 // From the report's pause: the report prints and the order invitation shows.
-inline void PrintTheReport(PtySession& s) {
+template <typename Session>
+void PrintTheReport(Session& s) {
   s.type("\r");
   EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
 }
@@ -109,8 +112,9 @@ inline void PrintTheReport(PtySession& s) {
 // From the order invitation to the closing screen: the letter, the data file, the label. The
 // address is corrected to `corrected` (name, street, city, state, postal code, each ended by
 // ENTER).
-inline void OrderToTheEnd(
-    PtySession& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
+template <typename Session>
+void OrderToTheEnd(
+    Session& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
   s.type("\r\rY\r" + corrected + "N\rY\r\r");
   EXPECT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
   s.type("\r");

@@ -31,6 +31,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 mkdir -p "$tmp/bin" "$tmp/man/man1" "$tmp/work"
 ln -s "$holquest" "$tmp/bin/holquest"
 ln -s "$holintro" "$tmp/bin/holintro"
+ln -s "$(dirname "$holquest")/holweb" "$tmp/bin/holweb"
 cp "$source"/man/*.1 "$tmp/man/man1/"
 # The journal of the runs goes to a state folder of the test's own: a --new must never discard
 # a journal of the user running the tests.
@@ -64,6 +65,24 @@ run_program() {
       fail "'$1': status $status, '$err'"
   fi
 }
+# holweb as written, but on a free port of this machine's loopback: it says where to open the
+# page, and is ended.
+run_holweb() {
+  local command log=$tmp/holweb.log pid said=""
+  command=$(sed -E 's/--listen=[^ ]*//' <<<"$1")
+  rm -rf "$tmp/work" && mkdir "$tmp/work"
+  (cd "$tmp/work" && exec $command --listen=127.0.0.1:0 </dev/null 2>"$log") &
+  pid=$!
+  for _ in $(seq 100); do
+    said=$(grep -o '^holweb: open http://127\.0\.0\.1:[0-9]*/ in a web browser$' "$log" || true)
+    [ -n "$said" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  [ -n "$said" ] || fail "'$1': holweb did not say where to open the page: $(cat "$log")"
+}
 run() {  # COMMAND...: runs, in the source folder, and must succeed
   local log
   log=$( (cd "$source" && "$@") 2>&1) || fail "'$*' fails: $(tail -5 <<<"$log")"
@@ -90,8 +109,8 @@ while IFS= read -r line; do
     "sudo apt remove "*)
       # The packages it names are the ones the build makes, all of them.
       [ "$(tr ' ' '\n' <<<"${command#sudo apt remove }" | sort | tr '\n' ' ')" = \
-        "holventa holventa-printer-cups holventa-printer-pdf " ] ||
-        fail "$command does not name the three packages"
+        "holventa holventa-printer-cups holventa-printer-pdf holventa-web " ] ||
+        fail "$command does not name the four packages"
       echo "passed over: $command (removes packages from this machine; the package test removes"
       echo "  and purges them in a private dpkg root, and checks the names)" ;;
     "sudo apt install ./build/dist/"*)
@@ -115,6 +134,10 @@ while IFS= read -r line; do
       run "$build/tools/screen_svg" "$tmp/picture.svg"
       cmp -s "$tmp/picture.svg" "$source/${command##* }" ||
         fail "$command: the picture drawn now is not ${command##* }" ;;
+    "holweb --help" | "holweb --version")
+      run_program "$command" ;;
+    holweb | "holweb "*)
+      run_holweb "$command" ;;
     holquest | "holquest "* | holintro | "holintro "* | "NO_COLOR="*" holintro"*)
       run_program "$command" ;;
     *) fail "$where: a command this test does not know how to check: $command" ;;

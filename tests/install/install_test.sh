@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
-# and `DESTDIR=DIR cmake --install BUILD` each give exactly the two programs, holquest's printer
-# modules, their manual pages (gzipped), the README, and for each package its copyright file and
+# and `DESTDIR=DIR cmake --install BUILD` each give exactly the three programs, holquest's printer
+# modules, holweb's page, their manual pages (gzipped), the README, and for each package its copyright file and
 # changelog; the installed programs run, carry none of the test doubles, and the installed manual
 # pages are found by man(1) and render without warnings. The installed holquest links neither
 # libcups nor cairo nor pango, exports to its modules the symbols of printer_module.dynlist and no
@@ -17,10 +17,11 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected_files() {  # the files under a prefix, relative to it
-  printf '%s\n' bin/holintro bin/holquest "$module_dir/printer_cups.so" \
+  printf '%s\n' bin/holintro bin/holquest bin/holweb "$module_dir/printer_cups.so" \
     "$module_dir/printer_pdf.so" share/doc/holventa/README.md \
-    share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz
-  for package in holventa holventa-printer-cups holventa-printer-pdf; do
+    share/holventa/web/index.html share/holventa/web/page.css share/holventa/web/page.js \
+    share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz share/man/man1/holweb.1.gz
+  for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
     printf '%s\n' "share/doc/$package/copyright" "share/doc/$package/changelog.gz"
   done
 }
@@ -54,6 +55,30 @@ check_modules() {
   done
 }
 
+# The installed holweb finds the holquest beside it and its page under share/, and serves the page.
+check_holweb() {
+  local dir=$1
+  local log=$tmp/holweb.log
+  "$dir/bin/holweb" --listen=127.0.0.1:0 2>"$log" &
+  local pid=$! url=""
+  for _ in $(seq 100); do
+    url=$(sed -n 's|^holweb: open \(http://[^ ]*\) in a web browser$|\1|p' "$log")
+    [ -n "$url" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -z "$url" ]; then
+    fail "the installed holweb does not start: $(cat "$log")"
+  else
+    local get='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())'
+    /usr/bin/python3 -c "$get" "$url" | grep -q '<script src="page.js"' ||
+      fail "the installed holweb serves no page"
+    /usr/bin/python3 -c "$get" "${url}page.js" >/dev/null || fail "the installed holweb serves no script"
+  fi
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null || true
+}
+
 check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFIX_IN_ROOT
   local root=$1 prefix=$2
   local want got
@@ -77,6 +102,7 @@ check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFI
     MANWIDTH=80 man -M "$dir/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
       fail "man -M $dir/share/man $program finds no page"
   done
+  check_holweb "$dir"
   check_modules "$dir"
 }
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages: each renders without a warning from man(1) or groff, and the options in its
 # SYNOPSIS, in its OPTIONS and in the program's --help are the same set.
-#   man_test.sh MAN_DIR HOLQUEST HOLINTRO
+#   man_test.sh MAN_DIR HOLQUEST HOLINTRO HOLWEB
 set -euo pipefail
 man_dir=$1
-declare -A binary=([holquest]=$2 [holintro]=$3)
+declare -A binary=([holquest]=$2 [holintro]=$3 [holweb]=$4)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -13,7 +13,7 @@ section() {  # NAME: the rendered lines of one section, from its heading to the 
   awk -v name="$1" '/^[A-Z]/ { inside = ($0 == name); next } inside'
 }
 
-for program in holquest holintro; do
+for program in holquest holintro holweb; do
   page=$man_dir/$program.1
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings on $program.1: $warnings"
@@ -21,7 +21,9 @@ for program in holquest holintro; do
   [ -z "$warnings" ] || fail "groff -ww on $program.1: $warnings"
 
   text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
-  for heading in NAME SYNOPSIS DESCRIPTION OPTIONS DEVICES FILES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
+  headings=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES)
+  [ "$program" = holweb ] || headings+=(DEVICES)  # holweb has no devices of its own
+  for heading in "${headings[@]}"; do
     grep -qx "$heading" <<<"$text" || fail "$program.1 has no $heading section"
   done
   synopsis=$(section SYNOPSIS <<<"$text" | options)

@@ -22,7 +22,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 arch=$(dpkg --print-architecture)
 deb() { echo "$tmp/out/${1}_${version}_${arch}.deb"; }
 made=$(cd "$tmp/out" && ls -- *.deb | sort | tr '\n' ' ')
-want_made="holventa-printer-cups_${version}_${arch}.deb holventa-printer-pdf_${version}_${arch}.deb holventa_${version}_${arch}.deb "
+want_made="holventa-printer-cups_${version}_${arch}.deb holventa-printer-pdf_${version}_${arch}.deb holventa-web_${version}_${arch}.deb holventa_${version}_${arch}.deb "
 [ "$made" = "$want_made" ] || { echo "FAIL: cpack made '$made', not '$want_made'" >&2; exit 1; }
 
 docs() { printf '%s\n' "./usr/share/doc/$1/changelog.gz" "./usr/share/doc/$1/copyright"; }
@@ -31,11 +31,14 @@ declare -A contents=(
     ./usr/share/man/man1/holintro.1.gz ./usr/share/man/man1/holquest.1.gz; docs holventa)
   [holventa-printer-cups]=$(printf '%s\n' "./usr/$module_dir/printer_cups.so"; docs holventa-printer-cups)
   [holventa-printer-pdf]=$(printf '%s\n' "./usr/$module_dir/printer_pdf.so"; docs holventa-printer-pdf)
+  [holventa-web]=$(printf '%s\n' ./usr/bin/holweb ./usr/share/holventa/web/index.html \
+    ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js \
+    ./usr/share/man/man1/holweb.1.gz; docs holventa-web)
 )
 # The copyright file as LICENSE makes it: the machine-readable header, then the licence's text.
 license_paragraph=$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")
 
-for package in holventa holventa-printer-cups holventa-printer-pdf; do
+for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
   file=$(deb "$package")
   got=$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ {print $6}' | sort)
   want=$(sort <<<"${contents[$package]}")
@@ -85,18 +88,25 @@ done
 [[ $depends_holventa_printer_cups =~ (^|[ ,])libcups2\ \( ]] || fail "no libcups2: '$depends_holventa_printer_cups'"
 [[ $depends_holventa_printer_pdf =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "no pangocairo: '$depends_holventa_printer_pdf'"
 [[ $depends_holventa_printer_pdf =~ (^|[ ,])fonts-dejavu-core($|,) ]] || fail "no font: '$depends_holventa_printer_pdf'"
+# holventa-web: the holquest and the PDF printer of its release, and the font it serves.
+[[ $depends_holventa_web =~ (^|, )holventa\ \(=\ $version\)(,|$) ]] &&
+  [[ $depends_holventa_web =~ (^|, )holventa-printer-pdf\ \(=\ $version\)(,|$) ]] &&
+  [[ $depends_holventa_web =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
+  fail "holventa-web's Depends: '$depends_holventa_web'"
 
 # The manual pages are the project's, gzipped.
 for program in holquest holintro; do
   zcat "$tmp/holventa/usr/share/man/man1/$program.1.gz" | cmp -s - "$source/man/$program.1" ||
     fail "the packaged $program.1.gz is not man/$program.1"
 done
+zcat "$tmp/holventa-web/usr/share/man/man1/holweb.1.gz" | cmp -s - "$source/man/holweb.1" ||
+  fail "the packaged holweb.1.gz is not man/holweb.1"
 
 # The unpacked programs run; the stripped binaries still start.
-for program in holquest holintro; do
-  out=$("$tmp/holventa/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
+for program in holquest holintro holweb; do
+  out=$("$tmp/all/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
   [[ $out == *"$version"* ]] || fail "$program --version prints '$out'"
-  file "$tmp/holventa/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
+  file "$tmp/all/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
 done
 for module in printer_cups printer_pdf; do
   file "$tmp/all/usr/$module_dir/$module.so" | grep -q ', stripped' || fail "$module is not stripped"
@@ -125,7 +135,7 @@ done
 # are the machine's, so dependencies are not looked for there): the packages have no maintainer
 # scripts and no conffiles, so `remove` leaves no file and no package in the "rc" state, and
 # `purge` leaves nothing either.
-for package in holventa holventa-printer-cups holventa-printer-pdf; do
+for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
   control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar t | sed 's|^\./||' | sort | tr '\n' ' ')
   [ "$control" = "control md5sums " ] || fail "$package's control archive holds: $control"
 done
@@ -136,12 +146,13 @@ touch "$root/var/lib/dpkg/status"
 in_root() { PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --force-depends --log=/dev/null "$@" >"$tmp/dpkg.log" 2>&1 ||
   { fail "dpkg $*: $(cat "$tmp/dpkg.log")"; }; }
 known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
-in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)"
+in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)" \
+  "$(deb holventa-web)"
 status=0
 err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
 [ "$err" = "holquest: standard input and output must be a terminal" ] ||
   fail "the dpkg-installed holquest --printer=pdf: '$err'"
-in_root -r holventa-printer-pdf
+in_root -r holventa-web holventa-printer-pdf
 err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
 [[ $err == *"install the package holventa-printer-pdf" ]] ||
   fail "holquest --printer=pdf: after holventa-printer-pdf was removed: '$err'"
@@ -158,3 +169,4 @@ left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
 echo "holventa: Depends: $depends_holventa; Suggests: $suggests_holventa"
 echo "holventa-printer-cups: Depends: $depends_holventa_printer_cups"
 echo "holventa-printer-pdf: Depends: $depends_holventa_printer_pdf"
+echo "holventa-web: Depends: $depends_holventa_web"

@@ -1,0 +1,61 @@
+// holquest on its cell display (--display=cells:3), read back through the protocol's mirror: a
+// test sees what holweb's page would draw, rows, colours and the cursor, with no browser and no
+// terminal. Its standard input is /dev/null, its standard error a file or /dev/null.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "console/cell_protocol.h"
+#include "console/keyboard.h"
+
+namespace holventa::e2e {
+
+class CellSession {
+ public:
+  CellSession(const std::string& binary, const std::string& workdir,
+              const std::vector<std::string>& args,
+              const std::vector<std::pair<std::string, std::string>>& env = {});
+  ~CellSession();
+  CellSession(const CellSession&) = delete;
+  CellSession& operator=(const CellSession&) = delete;
+
+  // Types `keys` as the page would send them: each character a key, CR as ENTER.
+  void type(std::string_view keys);
+  void press(Key::Kind key);
+  // Sends one message as it stands (ended by LF).
+  void send(std::string_view message);
+  // Closes the way to the program, as holweb does when the visitor leaves.
+  void closeDisplay();
+  // Reads the program's messages until the screen shows `text` somewhere; false after the
+  // timeout.
+  bool waitFor(std::string_view text, int timeoutMs = 10000);
+  // The screen shows `text`, the cursor stands at row, col and the program waits for a key.
+  bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
+  // Waits for the program to end: its exit status, or -1 after the timeout.
+  int waitForExit(int timeoutMs = 10000);
+
+  const CellMirror& mirror() const { return mirror_; }
+  std::string row(int r) const { return mirror_.row(r); }
+  std::string screenText() const;
+  // Every line the program sent that is not a message of the protocol.
+  const std::vector<std::string>& strayLines() const { return stray_; }
+  bool waiting() const { return waiting_; }
+
+ private:
+  bool pump(int timeoutMs);
+
+  int socket_ = -1;
+  pid_t child_ = -1;
+  int status_ = -1;
+  std::string input_;
+  CellMirror mirror_;
+  bool waiting_ = false;  // the last message was `w`
+  std::vector<std::string> stray_;
+};
+
+}  // namespace holventa::e2e

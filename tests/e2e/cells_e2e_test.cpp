@@ -1,0 +1,147 @@
+// holquest on its cell display (--display=cells:FD), as holweb runs it, with no browser and no
+// terminal: the screens come as cells in their colours, keys come back, and a whole run shows the
+// screens and leaves the outputs, byte for byte, of the same run on the terminal.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "testing/test_files.h"
+#include "tests/e2e/cell_session.h"
+#include "tests/e2e/interview_answers.h"
+#include "tests/e2e/pty_session.h"
+#include "tests/e2e/whole_run.h"
+
+namespace holventa::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Look = CellMirror::Look;
+constexpr Look kCyanOnBlue{3, 1, false};
+constexpr Look kBlinkingCyanOnBlue{3, 1, true};
+
+using HolquestCells = DeviceTest;
+
+TEST_F(HolquestCells, TheFirstQuestionComesAsCellsWithNoTerminalAtAll) {
+  // No TERM, standard input and output /dev/null: the terminal display would refuse to start.
+  CellSession s(HOLQUEST_BINARY, dir_, {});
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  EXPECT_TRUE(s.mirror().sawHello());
+  EXPECT_EQ(s.row(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
+  std::string blocks;
+  for (int i = 0; i < 80; ++i) blocks += "\u2588";
+  EXPECT_EQ(s.row(4), blocks);
+  EXPECT_EQ(s.row(10), std::string("Enter your complete name") + std::string(17, ' ') + "? " +
+                           std::string(37, ' '));
+  for (int r : {1, 4, 5, 10, 22, 25}) {
+    for (int c : {1, 40, 80}) EXPECT_EQ(s.mirror().look(r, c), kCyanOnBlue) << r << "," << c;
+  }
+  EXPECT_TRUE(s.strayLines().empty()) << s.strayLines().front();
+}
+
+TEST_F(HolquestCells, TheEditingKeysEditARefusedKeyBeepsAndABadAnswerIsRefused) {
+  CellSession s(HOLQUEST_BINARY, dir_, {});
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  s.type("OHN SMYTHX");
+  s.press(Key::kBackspace);
+  s.press(Key::kHome);
+  s.type("J");
+  s.press(Key::kEnd);
+  for (int i = 0; i < 3; ++i) s.press(Key::kLeft);
+  s.press(Key::kDelete);  // the Y
+  s.type("I");
+  s.press(Key::kRight);
+  const int beeps = s.mirror().beeps();
+  s.send("s \u20AC");  // no code page 437 glyph: refused
+  ASSERT_TRUE(s.waitForPrompt("? JOHN SMITH ", 10, 53)) << s.screenText();
+  EXPECT_EQ(s.mirror().beeps(), beeps + 1);
+  s.press(Key::kEscape);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name                 ? ", 10, 44))
+      << s.screenText();
+  EXPECT_EQ(s.row(10).substr(43), std::string(37, ' '));
+  s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\rC\rN\r20000\rm\r");
+  ASSERT_TRUE(s.waitForPrompt("Incorrect answer !", 12, 33)) << s.screenText();
+  EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
+}
+
+TEST_F(HolquestCells, BlinkingTextComesAsBlinkingCells) {
+  CellSession s(HOLQUEST_BINARY, dir_, {});
+  ASSERT_TRUE(s.waitFor("Enter your complete name"));
+  s.type("JO\r\rMO\r\r\rC\rN\r1\rM\r" + kProfileToHouseAnswers);
+  ASSERT_TRUE(s.waitFor("What sort of central heating system")) << s.screenText();
+  const std::string answers = HeatingToHabits("Y");
+  const size_t pause = answers.find("Y\r\rN\r5\r");
+  s.type(answers.substr(0, pause + 2));
+  ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue.", 10, 39)) << s.screenText();
+  EXPECT_EQ(s.mirror().look(6, 1), kBlinkingCyanOnBlue);
+  EXPECT_EQ(s.mirror().look(6, 70), kCyanOnBlue);
+}
+
+TEST_F(HolquestCells, BreakEndsWith130AndAClosedDisplayAsAHangUp) {
+  {
+    CellSession s(HOLQUEST_BINARY, folder("break"), {});
+    ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44));
+    s.type("JOHN");
+    s.press(Key::kBreak);
+    EXPECT_EQ(s.waitForExit(), 130);
+    EXPECT_NE(s.row(10).find("? JOHN"), std::string::npos) << s.screenText();
+  }
+  {
+    auto s = std::make_unique<CellSession>(HOLQUEST_BINARY, folder("closed"),
+                                           std::vector<std::string>{});
+    ASSERT_TRUE(s->waitForPrompt("Enter your complete name", 10, 44));
+    s->closeDisplay();
+    EXPECT_EQ(s->waitForExit(), 129);
+  }
+}
+
+TEST_F(HolquestCells, ADescriptorThatIsNoSocketIsRefusedAtOnce) {
+  const std::string err = dir_ + "/stderr.txt";
+  const std::string command = std::string(HOLQUEST_BINARY) + " --display=cells:7 7</dev/null 2>" +
+                              err + " </dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(ReadFile(err), "holquest: descriptor 7 is not a stream socket for the cell display\n");
+}
+
+// The same answers on the terminal and on the cell display, on the same fixed clock: at every
+// step both show the same screen, and the printed pages (a PDF file) and the data file are the
+// same bytes.
+TEST_F(HolquestCells, AWholeRunShowsTheTerminalsScreensAndLeavesTheSameOutputs) {
+  const std::vector<std::pair<std::string, std::string>> clock{
+      {"HOLVENTA_FIXED_CLOCK", "2026-03-14 09:26:53"}, {"SOURCE_DATE_EPOCH", "1773480413"}};
+  const std::string onTerminal = folder("terminal"), onCells = folder("cells");
+  fs::create_directory(onTerminal + "/A");
+  fs::create_directory(onCells + "/A");
+  const std::vector<std::string> args{"--printer=pdf:pages.pdf", "--drive-a=A"};
+  PtySession t(HOLQUEST_BINARY, onTerminal, Launch{args, clock});
+  CellSession c(HOLQUEST_BINARY, onCells, args, clock);
+  EXPECT_EQ(AnswerUpToTheReport(t), AnswerUpToTheReport(c));
+  EXPECT_EQ(c.screenText(), t.screenText());
+  PrintTheReport(t);
+  PrintTheReport(c);
+  // The order invitation drawn whole on both: the cursor at its prompt.
+  ASSERT_TRUE(t.waitForPrompt("at the same time!?", 9, 62)) << t.screenText();
+  ASSERT_TRUE(c.waitForPrompt("at the same time!?", 9, 62)) << c.screenText();
+  EXPECT_EQ(c.screenText(), t.screenText());
+  OrderToTheEnd(t);
+  OrderToTheEnd(c);
+  EXPECT_NE(c.screenText().find("PROGRAM HOLVENTA version 1.0"), std::string::npos) << c.screenText();
+  const std::string pdf = ReadFile(onCells + "/pages.pdf");
+  EXPECT_GT(pdf.size(), 1000u);
+  EXPECT_TRUE(pdf == ReadFile(onTerminal + "/pages.pdf")) << "the PDF files differ";
+  const std::set<std::string> files = Entries(onCells + "/A");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files, Entries(onTerminal + "/A"));
+  const std::string name = *files.begin();
+  EXPECT_EQ(name, "JOM18653.LRG");  // its digits come from the clock
+  EXPECT_EQ(ReadFile(onCells + "/A/" + name), ReadFile(onTerminal + "/A/" + name));
+  EXPECT_TRUE(c.strayLines().empty());
+}
+
+}  // namespace
+}  // namespace holventa::e2e

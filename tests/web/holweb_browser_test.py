@@ -1,0 +1,470 @@
+#!/usr/bin/python3
+"""holweb's page in a real browser (headless chromium through chromedriver).
+
+The interview typed in the page shows, step by step, the terminal's screens for the same answers
+(terminal_reference, run first on the same fixed clock), and the printed pages and the data file
+downloaded from the page are the terminal run's bytes. Also: the editing keys, a refused answer,
+a phone's keyboard, ending from the page, the outputs removed after the time to keep them, two
+visitors who never meet, and the live region read from the browser's accessibility tree.
+
+The programs are named by the environment: HOLWEB, HOLQUEST, TERMINAL_REFERENCE; HOLWEB_SCREENSHOT
+is where the page's picture goes.
+"""
+
+import difflib
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+try:
+    from selenium import webdriver
+    from selenium.common.exceptions import WebDriverException
+    from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
+except ImportError:  # reported by each test: see machine_cannot
+    webdriver = None
+
+CHROMIUM = "/usr/bin/chromium"
+CHROMEDRIVER = "/usr/bin/chromedriver"
+# The clock of both runs, and the C locale's paper (A4) for the PDF.
+FIXED = {"HOLVENTA_FIXED_CLOCK": "2026-03-14 09:26:53", "SOURCE_DATE_EPOCH": "1773480413",
+         "LC_ALL": "C.UTF-8"}
+TIMEOUT = 20
+
+
+def machine_cannot(why):
+    """A test that cannot run fails under the project's presets, and is skipped by hand."""
+    if os.environ.get("HOLVENTA_REQUIRE_EVERY_TEST") == "1":
+        raise AssertionError("this machine cannot run the test: " + why)
+    raise unittest.SkipTest(why)
+
+
+def wait_until(what, done, timeout=TIMEOUT):
+    end = time.monotonic() + timeout
+    while True:
+        value = done()
+        if value:
+            return value
+        if time.monotonic() > end:
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(0.02)
+
+
+class Holweb:
+    """holweb on a free port of 127.0.0.1, its sessions' folders in a temporary folder."""
+
+    def __init__(self, *args):
+        self.tmp = tempfile.mkdtemp(prefix="holweb-test-")
+        os.chmod(self.tmp, 0o755)
+        env = dict(os.environ, TMPDIR=self.tmp, **FIXED)
+        self.process = subprocess.Popen(
+            [os.environ["HOLWEB"], "--listen=127.0.0.1:0", *args],
+            env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
+        line = self.process.stderr.readline().decode() if ready else ""
+        found = re.match(r"holweb: open (http://\S+) in a web browser", line)
+        if not found:
+            self.stop()
+            raise AssertionError("holweb did not start: " + line)
+        self.url = found.group(1)
+
+    def sessions(self):
+        """The sessions' folders that stand now."""
+        out = []
+        for top in os.listdir(self.tmp):
+            if top.startswith("holweb."):
+                base = os.path.join(self.tmp, top)
+                out += [os.path.join(base, s) for s in os.listdir(base)]
+        return out
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(TIMEOUT)
+        self.rest = self.process.stderr.read().decode()
+        self.process.stderr.close()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+
+def browser(downloads=None):
+    if webdriver is None:
+        machine_cannot("python3-selenium is not installed")
+    if not (os.access(CHROMIUM, os.X_OK) and os.access(CHROMEDRIVER, os.X_OK)):
+        machine_cannot("chromium and chromium-driver are not installed")
+    options = webdriver.ChromeOptions()
+    options.binary_location = CHROMIUM
+    profile = tempfile.mkdtemp(prefix="holweb-chromium-")
+    for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                "--disable-background-networking", "--disable-component-update",
+                "--disable-sync", "--user-data-dir=" + profile, "--window-size=1024,768"]:
+        options.add_argument(arg)
+    if os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # chromium's sandbox refuses root
+    try:
+        driver = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
+    except WebDriverException as e:
+        shutil.rmtree(profile, ignore_errors=True)
+        machine_cannot("chromium does not start: " + str(e).splitlines()[0])
+    driver.holweb_profile = profile
+    if downloads:
+        driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                               {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def close(driver):
+    driver.quit()
+    shutil.rmtree(driver.holweb_profile, ignore_errors=True)
+
+
+class Page:
+    """The page in one browser: its rows as the DOM holds them, the cursor, the keys."""
+
+    ROWS = "return Array.from(document.querySelectorAll('#screen .row'), r => r.textContent)"
+    CURSOR = """
+        const rows = document.querySelectorAll('#screen .row');
+        for (let r = 0; r < rows.length; r++) {
+          let col = 1;
+          for (const span of rows[r].children) {
+            if (span.classList.contains('cursor')) return [r + 1, col];
+            col += Array.from(span.textContent).length;
+          }
+        }
+        return null;"""
+
+    def __init__(self, driver, url):
+        self.driver = driver
+        driver.get(url)
+        self.keys = driver.find_element(By.ID, "keys")
+
+    def rows(self):
+        return self.driver.execute_script(self.ROWS)
+
+    def text(self):
+        return "\n".join(self.rows())
+
+    def cursor(self):
+        return self.driver.execute_script(self.CURSOR)
+
+    def wait_for(self, text, row=None, col=None):
+        def seen():
+            return text in self.text() and (row is None or self.cursor() == [row, col])
+        try:
+            wait_until(repr(text), seen)
+        except AssertionError:
+            raise AssertionError("the page never showed %r at %s,%s:\n%s\ncursor %s" %
+                                 (text, row, col, self.text(), self.cursor()))
+
+    def type(self, keys):
+        """Keys as the answer scripts write them: CR is ENTER."""
+        for i, part in enumerate(keys.split("\r")):
+            if i > 0:
+                self.keys.send_keys(Keys.ENTER)
+            if part:
+                self.keys.send_keys(part)
+
+    def look(self, row, col):
+        """The colours of a cell as the browser draws them, and whether it blinks."""
+        return self.driver.execute_script("""
+            const [row, col] = arguments;
+            let c = 1;
+            for (const span of document.querySelectorAll('#screen .row')[row - 1].children) {
+              const n = Array.from(span.textContent).length;
+              if (col < c + n) {
+                const style = getComputedStyle(span);
+                return [style.color, style.backgroundColor, style.animationName];
+              }
+              c += n;
+            }""", row, col)
+
+    def state(self):
+        return self.driver.find_element(By.ID, "state").text
+
+    def live_region(self):
+        """The text of the page's live region, as the accessibility tree gives it to a screen
+        reader."""
+        tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+        nodes = {n["nodeId"]: n for n in tree}
+
+        def live(node):
+            return any(p["name"] == "live" and p["value"].get("value") == "polite"
+                       for p in node.get("properties", []))
+
+        def texts(node):
+            if node.get("role", {}).get("value") == "StaticText":
+                return [node.get("name", {}).get("value", "")]
+            return [t for c in node.get("childIds", []) if c in nodes for t in texts(nodes[c])]
+
+        regions = [n for n in tree if live(n) and not n.get("ignored")]
+        # The region itself is the outermost node with the property; its text is its children's.
+        outer = [n for n in regions if nodes.get(n.get("parentId"), {}) not in regions]
+        return " ".join(t for n in outer for t in texts(n)).strip()
+
+
+def free_space_aside(rows):
+    """The rows with drive A:'s free space, which the disk decides between two runs, made the
+    same."""
+    return [re.sub(r"^ ?[0-9.E+-]+ Bytes free *$", " n Bytes free", r) for r in rows]
+
+
+def spoken(row):
+    return re.sub(r"\s+", " ", row).strip()
+
+
+def download(driver, link_id, folder):
+    """Clicks the page's link and waits for the whole file in `folder`: its name and bytes."""
+    before = set(os.listdir(folder))
+    link = wait_until(link_id + " offered", lambda: (
+        lambda e: e if e.is_displayed() else None)(driver.find_element(By.ID, link_id)))
+    link.click()
+
+    def arrived():
+        new = [f for f in set(os.listdir(folder)) - before if not f.endswith(".crdownload")]
+        return new[0] if new else None
+    name = wait_until(link_id + " downloaded", arrived)
+    with open(os.path.join(folder, name), "rb") as f:
+        return name, f.read()
+
+
+class Reference:
+    """The terminal's run, made once for the tests that compare with it."""
+    steps = None
+    blink = None
+    folder = None
+
+    @classmethod
+    def get(cls):
+        if cls.steps is None:
+            cls.folder = tempfile.mkdtemp(prefix="holweb-terminal-")
+            out = subprocess.run([os.environ["TERMINAL_REFERENCE"], os.environ["HOLQUEST"],
+                                  cls.folder], check=True, stdout=subprocess.PIPE, timeout=120)
+            run = json.loads(out.stdout)
+            cls.steps, cls.blink = run["steps"], run["blink"]
+        return cls
+
+
+class TheInterviewInThePage(unittest.TestCase):
+    def setUp(self):
+        self.web = Holweb()
+        self.downloads = tempfile.mkdtemp(prefix="holweb-downloads-")
+        os.chmod(self.downloads, 0o777)
+        self.driver = browser(self.downloads)
+
+    def tearDown(self):
+        close(self.driver)
+        self.web.stop()
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def test_every_screen_and_output_is_the_terminals(self):
+        ref = Reference.get()
+        page = Page(self.driver, self.web.url)
+        for n, step in enumerate(ref.steps, 1):
+            page.type(step["keys"])
+            want = free_space_aside(step["screen"])
+            try:
+                wait_until("the terminal's screen", lambda: free_space_aside(page.rows()) == want and
+                           page.cursor() == [step["row"], step["col"]])
+            except AssertionError:
+                diff = difflib.unified_diff(want, free_space_aside(page.rows()), "terminal",
+                                            "page", lineterm="")
+                self.fail("step %d (%r): the page shows, with the cursor at %s (the terminal's "
+                          "at %d,%d):\n%s" % (n, step["text"], page.cursor(), step["row"],
+                                               step["col"], "\n".join(diff)))
+            # The question on the cursor's row is what the live region says last (a "? " alone
+            # is not read: the menu above it is).
+            question = next(spoken(want[r]) for r in range(step["row"] - 1, -1, -1)
+                            if re.search("[A-Za-z0-9]", want[r]))
+            try:
+                wait_until("the live region", lambda: page.live_region().endswith(question))
+            except AssertionError:
+                self.fail("step %d: the live region says %r, not the question %r"
+                          % (n, page.live_region(), question))
+            if n == 5 and os.environ.get("HOLWEB_SCREENSHOT"):
+                self.driver.save_screenshot(os.environ["HOLWEB_SCREENSHOT"])
+        page.type("\r")
+        page.wait_for("PROGRAM HOLVENTA version 1.0")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        name, pages = download(self.driver, "pages", self.downloads)
+        self.assertEqual(name, "printed-pages.pdf")
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            self.assertTrue(pages == f.read(), "the PDF files differ")
+        name, data = download(self.driver, "datafile", self.downloads)
+        self.assertEqual(os.listdir(os.path.join(ref.folder, "A")), [name])
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            self.assertEqual(data, f.read())
+
+    def test_editing_keys_refusals_and_a_phones_keyboard(self):
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        page.type("OHN SMYTHX")
+        k = page.keys
+        k.send_keys(Keys.BACKSPACE, Keys.HOME, "J", Keys.END, Keys.LEFT, Keys.LEFT, Keys.LEFT,
+                    Keys.DELETE, "I", Keys.RIGHT)
+        page.wait_for("? JOHN SMITH ", 10, 53)
+        # The PC's cyan on its blue; the font is the one holweb serves.
+        self.assertEqual(page.look(10, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "none"])
+        self.assertTrue(self.driver.execute_script(
+            "return document.fonts.check('16px \"HOLVENTA Mono\"') && "
+            "[...document.fonts].some(f => f.status === 'loaded')"))
+        k.send_keys("\u20ac")  # no code page 437 glyph: refused, and said so
+        wait_until("the refusal said", lambda: page.live_region().startswith("Refused"))
+        k.send_keys(Keys.ESCAPE)
+        page.wait_for("Enter your complete name                 ? ", 10, 44)
+        self.assertEqual(page.rows()[9][43:], " " * 37)
+        # A phone's keyboard gives no key events, only the field's input.
+        self.driver.execute_script("""
+            const k = document.getElementById('keys');
+            for (const [type, data] of [['insertText', 'ANN'], ['deleteContentBackward', null],
+                                        ['insertText', 'N LEE']]) {
+              k.dispatchEvent(new InputEvent('beforeinput',
+                  {inputType: type, data: data, bubbles: true, cancelable: true}));
+            }""")
+        page.wait_for("? ANN LEE ", 10, 51)
+        page.type("\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\rC\rN\r20000\rm\r")
+        page.wait_for("Incorrect answer !", 12, 33)
+        region = page.live_region()
+        self.assertTrue(region.startswith("Incorrect answer ! Always answer in CAPITAL letters!"),
+                        region)
+        self.assertTrue(region.endswith("Enter your gender (M/F)?"), region)
+
+
+    def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        shapes = []
+        for width, height in [(800, 600), (1600, 900), (700, 1000)]:
+            self.driver.set_window_size(width, height)
+            inner = self.driver.execute_script("return [innerWidth, innerHeight]")
+            box = wait_until("the screen laid out again", lambda: (lambda b: b if b["w"] <= inner[0]
+                             and b["h"] <= inner[1] else None)(self.driver.execute_script(
+                                 "const r = document.getElementById('screen')"
+                                 ".getBoundingClientRect(); return {w: r.width, h: r.height}")))
+            shapes.append(box["w"] / box["h"])
+            # It fills the window's width or its height.
+            self.assertTrue(box["w"] > 0.85 * inner[0] or box["h"] > 0.8 * inner[1],
+                            (width, height, box, inner))
+        for shape in shapes:
+            self.assertAlmostEqual(shape, shapes[0], delta=0.02)
+
+    def test_blinking_text_blinks(self):
+        blink = Reference.get().blink
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        page.type(blink["keys"])
+        page.wait_for(blink["text"], blink["row"], blink["col"])
+        self.assertEqual(page.look(6, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "blink"])
+        self.assertEqual(page.look(10, 1)[2], "none")
+
+        def shown():
+            return self.driver.execute_script(
+                "return getComputedStyle(document.querySelector('#screen .blink')).color")
+        # Its text comes and goes.
+        wait_until("the blinking text hidden", lambda: shown() == "rgba(0, 0, 0, 0)")
+        wait_until("the blinking text shown", lambda: shown() == "rgb(0, 170, 170)")
+
+
+class EndingFromThePage(unittest.TestCase):
+    def setUp(self):
+        self.web = Holweb("--keep=1")
+        self.driver = browser()
+
+    def tearDown(self):
+        close(self.driver)
+        self.web.stop()
+
+    def test_control_c_ends_and_the_outputs_go_after_the_time_to_keep_them(self):
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        page.type("JOHN")
+        page.keys.send_keys(Keys.CONTROL, "c")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        self.assertIn("? JOHN", page.rows()[9])
+        self.assertFalse(self.driver.find_element(By.ID, "end").is_enabled())
+        wait_until("the folder removed", lambda: page.state().endswith("have been removed.")
+                   and not self.web.sessions())
+
+    def test_the_end_button_asks_and_ends(self):
+        page = Page(self.driver, self.web.url)
+        page.wait_for("Enter your complete name", 10, 44)
+        self.driver.find_element(By.ID, "end").click()
+        self.driver.switch_to.alert.dismiss()
+        page.type("JO")
+        page.wait_for("? JO", 10, 46)
+        self.driver.find_element(By.ID, "end").click()
+        self.driver.switch_to.alert.accept()
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+
+
+class TwoVisitors(unittest.TestCase):
+    def setUp(self):
+        self.web = Holweb()
+        self.folders = [tempfile.mkdtemp(prefix="holweb-downloads-") for _ in range(2)]
+        for f in self.folders:
+            os.chmod(f, 0o777)
+        self.drivers = [browser(f) for f in self.folders]
+
+    def tearDown(self):
+        for d in self.drivers:
+            close(d)
+        self.web.stop()
+        for f in self.folders:
+            shutil.rmtree(f, ignore_errors=True)
+
+    def test_their_folders_pages_and_downloads_never_meet(self):
+        ref = Reference.get()
+        names = ["ANN LEE", "BOB RAY"]
+        pages = [Page(d, self.web.url) for d in self.drivers]
+        # Both at once: each step typed in both pages before either is waited for.
+        for step in ref.steps:
+            for page, name in zip(pages, names):
+                page.type(step["keys"].replace("JOHN SMITH", name).replace("JANE DOE", name))
+            for page in pages:
+                page.wait_for(step["text"], step["row"], step["col"])
+        for page in pages:
+            page.type("\r")
+        for page in pages:
+            wait_until("the end", lambda: page.state() == "The interview has ended.")
+        self.assertEqual(len(self.web.sessions()), 2)
+        files = [download(d, "datafile", f) for d, f in zip(self.drivers, self.folders)]
+        letters = [download(d, "pages", f)[1] for d, f in zip(self.drivers, self.folders)]
+        self.assertNotEqual(files[0][0], files[1][0])  # named after each name and city
+        for (name, data), letter, me, other in zip(files, letters, names, reversed(names)):
+            self.assertIn(me.encode(), data)
+            self.assertNotIn(other.encode(), data)
+            text = subprocess.run(["pdftotext", "-", "-"], input=letter, check=True,
+                                  stdout=subprocess.PIPE).stdout.decode()
+            self.assertIn(me, text)
+            self.assertNotIn(other, text)
+        # Each address serves its own visitor's file only: another's name in it, or a made-up
+        # session, is not found.
+        urls = [d.find_element(By.ID, "datafile").get_attribute("href") for d in self.drivers]
+        self.assertNotEqual(urls[0], urls[1])
+        with urllib.request.urlopen(urls[1]) as r:
+            self.assertEqual(r.read(), files[1][1])
+        for url in [re.sub(r"/download/[0-9a-f]+/", "/download/" + "0" * 32 + "/", urls[0]),
+                    urls[0].replace("/datafile", "/" + files[1][0]),
+                    self.web.url + "download/"]:
+            with self.assertRaises(urllib.error.HTTPError) as e:
+                urllib.request.urlopen(url)
+            self.assertEqual(e.exception.code, 404)
+        # The first visitor leaves: that folder goes, the other's stays and still serves.
+        first = set(self.web.sessions())
+        self.drivers[0].get("about:blank")
+        wait_until("the first folder removed", lambda: len(self.web.sessions()) == 1)
+        self.assertTrue(set(self.web.sessions()) < first)
+        with urllib.request.urlopen(urls[1]) as r:
+            self.assertEqual(r.read(), files[1][1])
+
+
+if __name__ == "__main__":
+    unittest.main()
