@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -295,6 +296,15 @@ void Terminal::show(Screen& screen) {
 
 void Terminal::beep() {
   ::beep();
+}
+
+bool Terminal::keyWaiting(int waitMs) {
+  if (!state_->queued.empty()) return true;
+  pollfd now{STDIN_FILENO, POLLIN, 0};
+  if (poll(&now, 1, 0) > 0) return true;
+  return waitMs > 0 && WaitReady(STDIN_FILENO, POLLIN,
+                                 std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(waitMs));
 }
 
 // Keys that came together (a paste, keys typed during a long step) are taken one by one before
