@@ -10,14 +10,16 @@
 // Figures, not a test: it prints, and its exit status only says whether it could measure.
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
-//                    [--compare PATH] [--callgrind NAME FILE]
+//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
 // holquest build to the key echo table ("compared"), measured in the same rounds. --callgrind
 // measures nothing else: it runs the program of column NAME under valgrind's callgrind with the
 // instrumentation switched on for the 20 echoed keys only, writes the profile to FILE (for
-// callgrind_annotate) and prints the instructions per key.
+// callgrind_annotate) and prints the instructions per key. --syscalls measures nothing else
+// either: it runs each program under strace and counts the system calls of the 20 echoed keys
+// and the writes to the terminal up to the first prompt.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -851,6 +853,69 @@ int Profile(const Program& p, const std::string& file) {
   return 0;
 }
 
+// The system calls of a program's 20 echoed keys, and its writes to the terminal (strace's -y
+// names the file of each descriptor) until it waits at its first prompt, counted by strace.
+void CountCalls(const Program& p, const std::string& strace) {
+  const TempFolder folder;
+  const std::string dir = folder.path.string(), log = dir + "/strace.log";
+  std::vector<std::string> command = {strace, "-f", "-y", "-qq", "-o", log};
+  command.insert(command.end(), p.command.begin(), p.command.end());
+  PtySession s = Start(command, dir);
+  if (!s.waitFor(p.prompt, 60000)) Fail(std::string("no \"") + p.prompt + "\"", s);
+  s.drainUntilQuiet(500, 60000);
+  auto lines = [&log] {
+    std::vector<std::string> out;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> before = lines();
+  size_t frameWrites = 0;
+  for (const std::string& l : before) {
+    frameWrites += l.find(" write(1</dev/pts/") != std::string::npos;
+  }
+  const int row = s.cursorRow(), col = s.cursorCol();
+  for (int i = 0; i < kEchoedKeys; ++i) {
+    TypeKey(s, row, col, i);
+    s.drainUntilQuiet(20);
+  }
+  const std::vector<std::string> after = lines();
+  std::vector<std::string> calls;
+  for (size_t i = before.size(); i < after.size(); ++i) {
+    const std::string& l = after[i];
+    const size_t name = l.find(' ');
+    const size_t open = l.find('(', name);
+    if (name == std::string::npos || open == std::string::npos || l[name + 1] == '-' ||
+        l[name + 1] == '+' || l.find("<unfinished") != std::string::npos) {
+      continue;
+    }
+    std::string call = l.substr(name + 1, open - name - 1);
+    if (call.rfind("<...", 0) == 0) call = call.substr(5, call.find(' ', 5) - 5);
+    calls.push_back(call);
+  }
+  // One key's share in order, from the second key's (the first may hold the prompt's own).
+  const size_t each = calls.size() / kEchoedKeys;
+  std::string oneKey;
+  for (size_t i = each; i < 2 * each && i < calls.size(); ++i) {
+    oneKey += (oneKey.empty() ? "" : ", ") + calls[i];
+  }
+  std::printf("| %s | %.2f | %s | %zu |\n", p.name,
+              static_cast<double>(calls.size()) / kEchoedKeys, oneKey.c_str(), frameWrites);
+  s.type(p.end);
+  s.waitForExit(60000);
+}
+
+int CountCalls(const std::vector<Program>& programs) {
+  const std::string strace = OnPath("strace");
+  if (strace.empty()) throw std::runtime_error("strace is not installed (apt-get install strace)");
+  std::printf("| program | system calls per echoed key | one key's calls | writes to the"
+              " terminal for the first frame |\n|---|---:|---|---:|\n");
+  for (const Program& p : programs) {
+    if (p.installed() && p.prompt != nullptr) CountCalls(p, strace);
+  }
+  return 0;
+}
+
 // The path of `name` in PATH; empty when it is not there.
 std::string OnPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -881,6 +946,7 @@ int main(int argc, char** argv) {
   bool dump = false;
   std::string compare;
   std::string profiled, profile;
+  bool syscalls = false;
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -918,13 +984,15 @@ int main(int argc, char** argv) {
       programs[1].command = {argv[++i]};
     } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
       compare = argv[++i];
+    } else if (std::strcmp(argv[i], "--syscalls") == 0) {
+      syscalls = true;
     } else if (std::strcmp(argv[i], "--callgrind") == 0 && i + 2 < argc) {
       profiled = argv[++i];
       profile = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls]\n",
                    argv[0]);
       return 2;
     }
@@ -938,6 +1006,7 @@ int main(int argc, char** argv) {
   unsetenv("LINES");
   unsetenv("COLUMNS");
   try {
+    if (syscalls) return holventa::bench::CountCalls(programs);
     if (!profiled.empty()) {
       for (const Program& p : programs) {
         if (profiled == p.name && p.installed() && p.prompt != nullptr) {
