@@ -1,5 +1,5 @@
 // holquest's printer modules: a run loads the libraries of the one printer its target names, and
-// nothing of the others; the modules come from the program's own folder only; a module that cannot
+// nothing of the others (the PDF printer's only once it prints); the modules come from the program's own folder only; a module that cannot
 // be loaded stops the program with one line before the terminal is touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -45,6 +45,7 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
     std::string module;               // the module file mapped, or empty for none
     std::vector<std::string> loaded;  // libraries mapped
     std::vector<std::string> notLoaded;
+    bool whenPrinting = false;  // module and libraries mapped only once the report has printed
   } rows[] = {
       {"the printer file", HOLQUEST_BINARY, {}, "", {}, {"libcups", "libcairo", "libpango"}},
       {"a PDF file",
@@ -52,7 +53,8 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
        {"--printer=pdf:" + dir_ + "/run.pdf"},
        ModuleFolder(HOLQUEST_BINARY) / "printer_pdf.so",
        {"libcairo", "libpango"},
-       {"libcups"}},
+       {"libcups"},
+       true},
       {"the spooler",
        HOLQUEST_BINARY,
        {"--printer=cups:Paper"},
@@ -70,6 +72,13 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
     SCOPED_TRACE(row.name);
     PtySession s(row.binary, folder(row.name), Launch{row.args, {}});
     ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+    if (row.whenPrinting) {
+      // Until it prints, the run holds nothing of its printer.
+      EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
+      for (const std::string& library : row.loaded) EXPECT_EQ(Mapped(s.pid(), "/" + library), "");
+      AnswerUpToTheReport(s);
+      PrintTheReport(s);
+    }
     EXPECT_EQ(Mapped(s.pid(), "/printer_"), row.module.empty() ? "" : row.module + "\n");
     for (const std::string& library : row.loaded) {
       EXPECT_NE(Mapped(s.pid(), "/" + library), "") << library;

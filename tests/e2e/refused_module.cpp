@@ -9,13 +9,11 @@
 int HolventaNeededByTheModule();  // in needed_library.cpp
 #endif
 
-int holventa_printer_module_interface() {
 #ifdef HOLVENTA_OTHER_INTERFACE
-  return holventa::kPrinterModuleInterface + 1;
+HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface + 1)
 #else
-  return holventa::kPrinterModuleInterface;
+HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
 #endif
-}
 
 holventa::DevicePrinterSink* holventa_open_pdf_printer(const char*) {
 #ifdef HOLVENTA_NEEDS_LIBRARY
