@@ -10,14 +10,15 @@
 // Figures, not a test: it prints, and its exit status only says whether it could measure.
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
-//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
+//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
 // holquest build to the key echo table ("compared"), measured in the same rounds. --callgrind
 // measures nothing else: it runs the program of column NAME under valgrind's callgrind with the
 // instrumentation switched on for the 20 echoed keys only, writes the profile to FILE (for
-// callgrind_annotate) and prints the instructions per key. --syscalls measures nothing else
+// callgrind_annotate) and prints the instructions per key. --startup measures only the start-up
+// and the memory at the first frame, side by side with the peers and the floor. --syscalls measures nothing else
 // either: it runs each program under strace and counts the system calls of the 20 echoed keys
 // and the writes to the terminal up to the first prompt.
 #include <stdlib.h>
@@ -467,7 +468,19 @@ struct StartRun {
   long maxRssKb = 0;
   long hwmKb = 0;
   double cpuMs = 0;
+  long rssKb = 0;  // resident and proportional set size at the first frame (smaps_rollup)
+  long pssKb = 0;
 };
+
+// A field of /proc/PID/smaps_rollup ("Rss:", "Pss:"), KiB; -1 where the kernel does not tell.
+long RollupKb(pid_t pid, const char* field) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
 
 // From fork to the moment the emulated screen equals `frame`, cursor included; then the end keys.
 StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& frame) {
@@ -481,6 +494,8 @@ StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& fra
   if (!complete) Fail("the first frame never completed", s);
   run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.hwmKb = VmHwmKb(s.pid());
+  run.rssKb = RollupKb(s.pid(), "Rss:");
+  run.pssKb = RollupKb(s.pid(), "Pss:");
   s.type(p.end);
   if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
   run.maxRssKb = s.peakMemoryKb();
@@ -807,6 +822,78 @@ int Run(int runs, int rounds, bool dump, const std::vector<Program>& programs) {
   return 0;
 }
 
+// Start-up and memory side by side: each program's first frame (cell for cell and the cursor,
+// as it draws it alone) timed from the fork, and its resident and proportional set size read at
+// that moment, in `runs` rounds that take the programs in a shuffled order. The floor's `cat`
+// draws nothing: its memory is read once it waits for input.
+int Startup(int runs, const std::vector<Program>& programs) {
+  const TempFolder folder;
+  const std::string dir = folder.path.string();
+  std::vector<size_t> measured;
+  std::vector<Snapshot> frames(programs.size());
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (!programs[p].installed()) continue;
+    measured.push_back(p);
+    if (programs[p].prompt == nullptr) continue;
+    PtySession s = Start(programs[p].command, dir);
+    WaitForScreen(s, programs[p].prompt);
+    frames[p] = Take(s);
+    s.type(programs[p].end);
+    s.waitForExit();
+  }
+  auto once = [&](size_t p) {
+    const Program& program = programs[p];
+    if (program.prompt != nullptr) return TimeStart(program, dir, frames[p]);
+    StartRun run;
+    PtySession s = Start(program.command, dir);
+    s.drainUntilQuiet(50);
+    run.rssKb = RollupKb(s.pid(), "Rss:");
+    run.pssKb = RollupKb(s.pid(), "Pss:");
+    s.type(program.end);
+    s.waitForExit();
+    return run;
+  };
+  for (size_t p : measured) once(p);  // warm the caches
+  std::vector<std::vector<StartRun>> runsOf(programs.size());
+  std::mt19937 shuffle(27);
+  for (int i = 0; i < runs; ++i) {
+    std::vector<size_t> order = measured;
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t p : order) runsOf[p].push_back(once(p));
+  }
+  auto median = [&](size_t p, auto field) { return MedianOf(runsOf[p], field); };
+  auto ms = [](const StartRun& r) { return r.ms; };
+  auto rss = [](const StartRun& r) { return r.rssKb; };
+  auto pss = [](const StartRun& r) { return r.pssKb; };
+  // The peers: the faster one's time, the smaller one's memory.
+  double peerMs = 0;
+  long peerRss = 0, peerPss = 0;
+  for (size_t p : measured) {
+    const std::string name = programs[p].name;
+    if (name != "dialog" && name != "whiptail") continue;
+    const double t = median(p, ms);
+    const long r = median(p, rss), q = median(p, pss);
+    peerMs = peerMs == 0 ? t : std::min(peerMs, t);
+    peerRss = peerRss == 0 ? r : std::min(peerRss, r);
+    peerPss = peerPss == 0 ? q : std::min(peerPss, q);
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? Fixed(a / b) + "x" : std::string("-"); };
+  std::printf("Start-up and memory at the first frame, median of %d rounds (shuffled)\n\n", runs);
+  std::printf("| | first frame, ms | against the faster peer | RSS, KiB | PSS, KiB | RSS against"
+              " the smaller peer | PSS against the smaller peer |\n"
+              "|---|---:|---:|---:|---:|---:|---:|\n");
+  for (size_t p : measured) {
+    const bool framed = programs[p].prompt != nullptr;
+    const double t = framed ? median(p, ms) : 0;
+    const long r = median(p, rss), q = median(p, pss);
+    std::printf("| %s | %s | %s | %ld | %ld | %s | %s |\n", programs[p].name,
+                framed ? Fixed(t).c_str() : "-", framed ? ratio(t, peerMs).c_str() : "-", r, q,
+                ratio(static_cast<double>(r), static_cast<double>(peerRss)).c_str(),
+                ratio(static_cast<double>(q), static_cast<double>(peerPss)).c_str());
+  }
+  return 0;
+}
+
 std::string OnPath(const char* name);
 
 // The instructions the program runs for each echoed key, counted by callgrind over the 20 keys
@@ -946,7 +1033,7 @@ int main(int argc, char** argv) {
   bool dump = false;
   std::string compare;
   std::string profiled, profile;
-  bool syscalls = false;
+  bool syscalls = false, startup = false;
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -984,6 +1071,8 @@ int main(int argc, char** argv) {
       programs[1].command = {argv[++i]};
     } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
       compare = argv[++i];
+    } else if (std::strcmp(argv[i], "--startup") == 0) {
+      startup = true;
     } else if (std::strcmp(argv[i], "--syscalls") == 0) {
       syscalls = true;
     } else if (std::strcmp(argv[i], "--callgrind") == 0 && i + 2 < argc) {
@@ -992,7 +1081,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup]\n",
                    argv[0]);
       return 2;
     }
@@ -1007,6 +1096,20 @@ int main(int argc, char** argv) {
   unsetenv("COLUMNS");
   try {
     if (syscalls) return holventa::bench::CountCalls(programs);
+    if (startup) {
+      // holquest printing into a PDF file beside its run, and the floor's C++-free reference.
+      const std::string pdf = "--printer=pdf:" + std::filesystem::temp_directory_path().string() +
+                              "/terminal_figures_startup.pdf";
+      programs.insert(programs.begin() + 1,
+                      Program{"holquest pdf:", {programs[0].command[0], pdf},
+                              holventa::bench::kFirstPrompt, "\x03", false, false});
+      std::vector<Program> chosen;
+      for (const Program& p : programs) {
+        const std::string name = p.name;
+        if (name != "ref+C++rt" && name != "ref, pair") chosen.push_back(p);
+      }
+      return holventa::bench::Startup(runs, chosen);
+    }
     if (!profiled.empty()) {
       for (const Program& p : programs) {
         if (profiled == p.name && p.installed() && p.prompt != nullptr) {

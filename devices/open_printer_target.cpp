@@ -13,10 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "build_settings.h"
@@ -33,18 +31,43 @@ namespace {
                            why);
 }
 
+// `path` (absolute) with its "." and ".." parts and doubled slashes taken out. Plain string work:
+// std::filesystem would make more of the C++ library resident at every start.
+std::string Normal(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
 // The module's file: in the modules' folder beside the folder of the program's own file, as the
 // kernel names that file (its real path, whatever link or working directory it was started from).
 std::string ModuleFile(const PrinterModule& module) {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !self.is_absolute()) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof self) || self[0] != '/') {
+    const char* why = n < 0                                      ? std::strerror(errno)
+                      : n >= static_cast<ssize_t>(sizeof self) ? std::strerror(ENAMETOOLONG)
+                                                                 : "not an absolute path";
     throw PrinterModuleError(std::string(module.what) +
                              "'s module cannot be loaded: the program's own file is not known "
                              "(/proc/self/exe: " +
-                             error.message() + ")");
+                             why + ")");
   }
-  return (self.parent_path() / settings::kPrinterModuleDir / module.file).lexically_normal();
+  const std::string program(self, static_cast<size_t>(n));
+  return Normal(program.substr(0, program.rfind('/')) + "/" + settings::kPrinterModuleDir + "/" +
+                module.file);
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
@@ -241,8 +264,8 @@ bool Findable(const std::string& name, const std::string& folder,
 int OpenChecked(const PrinterModule& module, std::string* file) {
   *file = ModuleFile(module);
   // A module that is not there is a printer package that is not installed: the line names it.
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(*file, error))) {
+  struct stat st {};
+  if (::lstat(file->c_str(), &st) != 0) {
     throw PrinterModuleError(std::string(module.what) + " is not installed (no " + *file +
                              "): install the package " + module.package);
   }
@@ -255,7 +278,7 @@ int OpenChecked(const PrinterModule& module, std::string* file) {
   ModuleFacts facts;
   std::string why = WhyNotLoadable(fd, module, &facts);
   if (why.empty() && facts.known) {
-    const std::string folder = std::filesystem::path(*file).parent_path().string();
+    const std::string folder = file->substr(0, file->rfind('/'));
     for (const std::string& library : facts.needed) {
       if (!Findable(library, folder, facts.paths)) {
         why = library + ": cannot open shared object file: No such file or directory";
