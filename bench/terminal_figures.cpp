@@ -10,7 +10,8 @@
 // Figures, not a test: it prints, and its exit status only says whether it could measure.
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
-//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup]
+//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
+//                    [--startup|--typed-ahead [--build PATH]...]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
@@ -18,7 +19,9 @@
 // measures nothing else: it runs the program of column NAME under valgrind's callgrind with the
 // instrumentation switched on for the 20 echoed keys only, writes the profile to FILE (for
 // callgrind_annotate) and prints the instructions per key. --startup measures only the start-up
-// and the memory at the first frame, side by side with the peers and the floor. --syscalls measures nothing else
+// and the memory at the first frame, side by side with the peers and the floor (and other
+// holquest builds, --build 'PATH [ARG...]', in the same rounds). --typed-ahead times a whole run whose keys
+// are all typed at once (holquest and the builds given with --build). --syscalls measures nothing else
 // either: it runs each program under strace and counts the system calls of the 20 echoed keys
 // and the writes to the terminal up to the first prompt.
 #include <stdlib.h>
@@ -37,6 +40,7 @@
 #include <vector>
 
 #include "testing/test_files.h"
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::bench {
@@ -335,6 +339,17 @@ std::string Escaped(const std::string& bytes) {
     }
   }
   return out;
+}
+
+// A command given as one string: its words, split at blanks.
+std::vector<std::string> Words(const std::string& command) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < command.size();) {
+    const size_t end = std::min(command.find(' ', at), command.size());
+    if (end > at) words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
 }
 
 // `command`: the binary, then its arguments.
@@ -894,6 +909,47 @@ int Startup(int runs, const std::vector<Program>& programs) {
   return 0;
 }
 
+// A whole run typed ahead: every answer of the interview and the order path (the scripted whole
+// run's, a corrected address, the label printed) written to the terminal at once, timed from the
+// fork to the program's end (exit status 0), in `runs` rounds that take the builds in a shuffled
+// order. Drive A: is the folder A of the run's own folder, the printer its PRINTER.TXT.
+int TypedAhead(int runs, const std::vector<std::string>& builds) {
+  const std::string keys = e2e::AllAnswers() + "\r" + "\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r" +
+                           "\r\r\r\r\r";
+  std::vector<std::vector<double>> ms(builds.size());
+  std::mt19937 shuffle(27);
+  std::vector<size_t> order(builds.size());
+  for (size_t b = 0; b < builds.size(); ++b) order[b] = b;
+  for (int i = 0; i <= runs; ++i) {  // the first round warms the caches
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t b : order) {
+      const TempFolder folder;
+      std::filesystem::create_directory(folder.path / "A");
+      const auto t0 = std::chrono::steady_clock::now();
+      PtySession s = Start(Words(builds[b]), folder.path.string());
+      s.type(keys);
+      const int status = s.waitForExit(30000);
+      const double took =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (status != 0) Fail(builds[b] + " ended with " + std::to_string(status), s);
+      if (i > 0) ms[b].push_back(took);
+    }
+  }
+  std::printf("A whole run typed ahead, from the fork to the end, median of %d rounds\n\n", runs);
+  std::printf("| build | ms (median) | fastest | slowest | against the first |\n"
+              "|---|---:|---:|---:|---:|\n");
+  double first = 0;
+  for (size_t b = 0; b < builds.size(); ++b) {
+    std::sort(ms[b].begin(), ms[b].end());
+    const double median = ms[b][ms[b].size() / 2];
+    if (b == 0) first = median;
+    std::printf("| %s | %s | %s | %s | %sx |\n", builds[b].c_str(), Fixed(median).c_str(),
+                Fixed(ms[b].front()).c_str(), Fixed(ms[b].back()).c_str(),
+                Fixed(median / first).c_str());
+  }
+  return 0;
+}
+
 std::string OnPath(const char* name);
 
 // The instructions the program runs for each echoed key, counted by callgrind over the 20 keys
@@ -1032,8 +1088,9 @@ int main(int argc, char** argv) {
   int rounds = 25;
   bool dump = false;
   std::string compare;
+  std::vector<std::string> builds;  // --startup's other holquest builds (--build PATH)
   std::string profiled, profile;
-  bool syscalls = false, startup = false;
+  bool syscalls = false, startup = false, typedAhead = false;
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -1071,6 +1128,10 @@ int main(int argc, char** argv) {
       programs[1].command = {argv[++i]};
     } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
       compare = argv[++i];
+    } else if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
+      builds.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--typed-ahead") == 0) {
+      typedAhead = true;
     } else if (std::strcmp(argv[i], "--startup") == 0) {
       startup = true;
     } else if (std::strcmp(argv[i], "--syscalls") == 0) {
@@ -1081,7 +1142,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead [--build PATH]...]\n",
                    argv[0]);
       return 2;
     }
@@ -1096,6 +1157,10 @@ int main(int argc, char** argv) {
   unsetenv("COLUMNS");
   try {
     if (syscalls) return holventa::bench::CountCalls(programs);
+    if (typedAhead) {
+      builds.insert(builds.begin(), programs[0].command[0]);
+      return holventa::bench::TypedAhead(runs, builds);
+    }
     if (startup) {
       // holquest printing into a PDF file beside its run, and the floor's C++-free reference.
       const std::string pdf = "--printer=pdf:" + std::filesystem::temp_directory_path().string() +
@@ -1103,6 +1168,12 @@ int main(int argc, char** argv) {
       programs.insert(programs.begin() + 1,
                       Program{"holquest pdf:", {programs[0].command[0], pdf},
                               holventa::bench::kFirstPrompt, "\x03", false, false});
+      // Other builds after holquest, each named by its path.
+      for (size_t b = 0; b < builds.size(); ++b) {
+        programs.insert(programs.begin() + 2 + b,
+                        Program{builds[b].c_str(), holventa::bench::Words(builds[b]),
+                                holventa::bench::kFirstPrompt, "\x03", false, false});
+      }
       std::vector<Program> chosen;
       for (const Program& p : programs) {
         const std::string name = p.name;
