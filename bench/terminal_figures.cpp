@@ -11,7 +11,7 @@
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
 //                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
-//                    [--startup|--typed-ahead [--build PATH]...]
+//                    [--startup|--typed-ahead|--start-instructions [--build PATH]...]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
@@ -21,7 +21,9 @@
 // callgrind_annotate) and prints the instructions per key. --startup measures only the start-up
 // and the memory at the first frame, side by side with the peers and the floor (and other
 // holquest builds, --build 'PATH [ARG...]', in the same rounds). --typed-ahead times a whole run whose keys
-// are all typed at once (holquest and the builds given with --build). --syscalls measures nothing else
+// are all typed at once (holquest and the builds given with --build); --start-instructions
+// counts the instructions (callgrind) of a run from its start to its end at the first prompt.
+// --syscalls measures nothing else
 // either: it runs each program under strace and counts the system calls of the 20 echoed keys
 // and the writes to the terminal up to the first prompt.
 #include <stdlib.h>
@@ -1059,6 +1061,40 @@ int CountCalls(const std::vector<Program>& programs) {
   return 0;
 }
 
+// The instructions of a whole short run, counted by callgrind from the program's first
+// instruction (the dynamic loader's) to its end: started, its first frame drawn, ended by its
+// end keys at the first prompt. Repeats from run to run, unlike the times.
+int CountStartInstructions(const std::vector<std::string>& commands) {
+  const std::string valgrind = OnPath("valgrind");
+  if (valgrind.empty()) throw std::runtime_error("valgrind is not installed (apt-get install valgrind)");
+  std::printf("| program | instructions, start to end at the first prompt | against the first |\n"
+              "|---|---:|---:|\n");
+  long long first = 0;
+  for (const std::string& command : commands) {
+    const TempFolder folder;
+    const std::string dir = folder.path.string(), file = dir + "/start.cg";
+    std::vector<std::string> run = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + file};
+    for (const std::string& word : Words(command)) run.push_back(word);
+    PtySession s = Start(run, dir);
+    if (!s.waitFor(kFirstPrompt, 60000)) Fail(std::string("no \"") + kFirstPrompt + "\"", s);
+    s.drainUntilQuiet(500, 60000);
+    s.type("\x03");
+    if (s.waitForExit(60000) < 0) Fail(command + " did not end", s);
+    std::ifstream profile(file);
+    long long total = -1;
+    for (std::string line; std::getline(profile, line);) {
+      if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+        total = std::atoll(line.c_str() + line.find(':') + 1);
+      }
+    }
+    if (total < 0) throw std::runtime_error("no totals for " + command);
+    if (first == 0) first = total;
+    std::printf("| %s | %lld | %sx |\n", command.c_str(), total,
+                Fixed(static_cast<double>(total) / static_cast<double>(first)).c_str());
+  }
+  return 0;
+}
+
 // The path of `name` in PATH; empty when it is not there.
 std::string OnPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -1090,7 +1126,7 @@ int main(int argc, char** argv) {
   std::string compare;
   std::vector<std::string> builds;  // --startup's other holquest builds (--build PATH)
   std::string profiled, profile;
-  bool syscalls = false, startup = false, typedAhead = false;
+  bool syscalls = false, startup = false, typedAhead = false, startInstructions = false;
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -1130,6 +1166,8 @@ int main(int argc, char** argv) {
       compare = argv[++i];
     } else if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
       builds.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--start-instructions") == 0) {
+      startInstructions = true;
     } else if (std::strcmp(argv[i], "--typed-ahead") == 0) {
       typedAhead = true;
     } else if (std::strcmp(argv[i], "--startup") == 0) {
@@ -1142,7 +1180,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead [--build PATH]...]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead|--start-instructions [--build PATH]...]\n",
                    argv[0]);
       return 2;
     }
@@ -1157,6 +1195,10 @@ int main(int argc, char** argv) {
   unsetenv("COLUMNS");
   try {
     if (syscalls) return holventa::bench::CountCalls(programs);
+    if (startInstructions) {
+      builds.insert(builds.begin(), programs[0].command[0]);
+      return holventa::bench::CountStartInstructions(builds);
+    }
     if (typedAhead) {
       builds.insert(builds.begin(), programs[0].command[0]);
       return holventa::bench::TypedAhead(runs, builds);
