@@ -1028,9 +1028,12 @@ void CountCalls(const Program& p, const std::string& strace) {
   std::vector<std::string> calls;
   for (size_t i = before.size(); i < after.size(); ++i) {
     const std::string& l = after[i];
-    const size_t name = l.find(' ');
+    const size_t blank = l.find(' ');  // after the process id
+    const size_t start = blank == std::string::npos ? blank : l.find_first_not_of(' ', blank);
+    if (start == std::string::npos) continue;
+    const size_t name = start - 1;
     const size_t open = l.find('(', name);
-    if (name == std::string::npos || open == std::string::npos || l[name + 1] == '-' ||
+    if (open == std::string::npos || l[name + 1] == '-' ||
         l[name + 1] == '+' || l.find("<unfinished") != std::string::npos) {
       continue;
     }
