@@ -182,5 +182,25 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
   }
 }
 
+// A PDF module whose fault shows only when it is loaded (here: of another interface, without the
+// section that would tell it at start) lets the run start; when the report prints, the printer
+// fails as a printer does, and the run goes on to the order with nothing printed.
+TEST_F(HolquestPrinterModules, AModuleThatFailsOnlyWhenLoadedIsAPrinterThatFails) {
+  const std::string binary = holquestCopy("unsaid", false);
+  const fs::path module = ModuleFolder(binary) / "printer_pdf.so";
+  fs::create_directories(module.parent_path());
+  fs::copy_file(MODULE_OTHER_INTERFACE_UNSAID, module);
+  Launch launch{{"--printer=pdf:" + dir_ + "/run.pdf"}, {}};
+  launch.stderrFile = dir_ + "/stderr";
+  PtySession s(binary, folder("unsaid work"), launch);
+  AnswerUpToTheReport(s);
+  EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
+  s.type("\r");
+  ASSERT_TRUE(s.waitFor("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START")) << s.screenText();
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  EXPECT_FALSE(fs::exists(dir_ + "/run.pdf"));
+}
+
 }  // namespace
 }  // namespace holventa::e2e
