@@ -52,6 +52,7 @@ class PresentAtEachPrompt : public Keyboard {
     return key;
   }
   void show(Screen& screen) override { keys_.show(screen); }
+  bool keyWaiting(int waitMs) override { return keys_.keyWaiting(waitMs); }
 
  private:
   ScriptedKeyboard& keys_;

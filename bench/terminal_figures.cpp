@@ -10,14 +10,22 @@
 // Figures, not a test: it prints, and its exit status only says whether it could measure.
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
-//                    [--compare PATH] [--callgrind NAME FILE]
+//                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
+//                    [--startup|--typed-ahead|--start-instructions [--build PATH]...]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
 // holquest build to the key echo table ("compared"), measured in the same rounds. --callgrind
 // measures nothing else: it runs the program of column NAME under valgrind's callgrind with the
 // instrumentation switched on for the 20 echoed keys only, writes the profile to FILE (for
-// callgrind_annotate) and prints the instructions per key.
+// callgrind_annotate) and prints the instructions per key. --startup measures only the start-up
+// and the memory at the first frame, side by side with the peers and the floor (and other
+// holquest builds, --build 'PATH [ARG...]', in the same rounds). --typed-ahead times a whole run whose keys
+// are all typed at once (holquest and the builds given with --build); --start-instructions
+// counts the instructions (callgrind) of a run from its start to its end at the first prompt.
+// --syscalls measures nothing else
+// either: it runs each program under strace and counts the system calls of the 20 echoed keys
+// and the writes to the terminal up to the first prompt.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +42,7 @@
 #include <vector>
 
 #include "testing/test_files.h"
+#include "tests/e2e/interview_answers.h"
 #include "tests/e2e/pty_session.h"
 
 namespace holventa::bench {
@@ -334,6 +343,17 @@ std::string Escaped(const std::string& bytes) {
   return out;
 }
 
+// A command given as one string: its words, split at blanks.
+std::vector<std::string> Words(const std::string& command) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < command.size();) {
+    const size_t end = std::min(command.find(' ', at), command.size());
+    if (end > at) words.push_back(command.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
 // `command`: the binary, then its arguments.
 PtySession Start(const std::vector<std::string>& command, const std::string& dir) {
   return PtySession(command[0], dir, e2e::Launch{{command.begin() + 1, command.end()}, {}});
@@ -465,7 +485,19 @@ struct StartRun {
   long maxRssKb = 0;
   long hwmKb = 0;
   double cpuMs = 0;
+  long rssKb = 0;  // resident and proportional set size at the first frame (smaps_rollup)
+  long pssKb = 0;
 };
+
+// A field of /proc/PID/smaps_rollup ("Rss:", "Pss:"), KiB; -1 where the kernel does not tell.
+long RollupKb(pid_t pid, const char* field) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
 
 // From fork to the moment the emulated screen equals `frame`, cursor included; then the end keys.
 StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& frame) {
@@ -479,6 +511,8 @@ StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& fra
   if (!complete) Fail("the first frame never completed", s);
   run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   run.hwmKb = VmHwmKb(s.pid());
+  run.rssKb = RollupKb(s.pid(), "Rss:");
+  run.pssKb = RollupKb(s.pid(), "Pss:");
   s.type(p.end);
   if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
   run.maxRssKb = s.peakMemoryKb();
@@ -805,6 +839,119 @@ int Run(int runs, int rounds, bool dump, const std::vector<Program>& programs) {
   return 0;
 }
 
+// Start-up and memory side by side: each program's first frame (cell for cell and the cursor,
+// as it draws it alone) timed from the fork, and its resident and proportional set size read at
+// that moment, in `runs` rounds that take the programs in a shuffled order. The floor's `cat`
+// draws nothing: its memory is read once it waits for input.
+int Startup(int runs, const std::vector<Program>& programs) {
+  const TempFolder folder;
+  const std::string dir = folder.path.string();
+  std::vector<size_t> measured;
+  std::vector<Snapshot> frames(programs.size());
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (!programs[p].installed()) continue;
+    measured.push_back(p);
+    if (programs[p].prompt == nullptr) continue;
+    PtySession s = Start(programs[p].command, dir);
+    WaitForScreen(s, programs[p].prompt);
+    frames[p] = Take(s);
+    s.type(programs[p].end);
+    s.waitForExit();
+  }
+  auto once = [&](size_t p) {
+    const Program& program = programs[p];
+    if (program.prompt != nullptr) return TimeStart(program, dir, frames[p]);
+    StartRun run;
+    PtySession s = Start(program.command, dir);
+    s.drainUntilQuiet(50);
+    run.rssKb = RollupKb(s.pid(), "Rss:");
+    run.pssKb = RollupKb(s.pid(), "Pss:");
+    s.type(program.end);
+    s.waitForExit();
+    return run;
+  };
+  for (size_t p : measured) once(p);  // warm the caches
+  std::vector<std::vector<StartRun>> runsOf(programs.size());
+  std::mt19937 shuffle(27);
+  for (int i = 0; i < runs; ++i) {
+    std::vector<size_t> order = measured;
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t p : order) runsOf[p].push_back(once(p));
+  }
+  auto median = [&](size_t p, auto field) { return MedianOf(runsOf[p], field); };
+  auto ms = [](const StartRun& r) { return r.ms; };
+  auto rss = [](const StartRun& r) { return r.rssKb; };
+  auto pss = [](const StartRun& r) { return r.pssKb; };
+  // The peers: the faster one's time, the smaller one's memory.
+  double peerMs = 0;
+  long peerRss = 0, peerPss = 0;
+  for (size_t p : measured) {
+    const std::string name = programs[p].name;
+    if (name != "dialog" && name != "whiptail") continue;
+    const double t = median(p, ms);
+    const long r = median(p, rss), q = median(p, pss);
+    peerMs = peerMs == 0 ? t : std::min(peerMs, t);
+    peerRss = peerRss == 0 ? r : std::min(peerRss, r);
+    peerPss = peerPss == 0 ? q : std::min(peerPss, q);
+  }
+  auto ratio = [](double a, double b) { return b > 0 ? Fixed(a / b) + "x" : std::string("-"); };
+  std::printf("Start-up and memory at the first frame, median of %d rounds (shuffled)\n\n", runs);
+  std::printf("| | first frame, ms | against the faster peer | RSS, KiB | PSS, KiB | RSS against"
+              " the smaller peer | PSS against the smaller peer |\n"
+              "|---|---:|---:|---:|---:|---:|---:|\n");
+  for (size_t p : measured) {
+    const bool framed = programs[p].prompt != nullptr;
+    const double t = framed ? median(p, ms) : 0;
+    const long r = median(p, rss), q = median(p, pss);
+    std::printf("| %s | %s | %s | %ld | %ld | %s | %s |\n", programs[p].name,
+                framed ? Fixed(t).c_str() : "-", framed ? ratio(t, peerMs).c_str() : "-", r, q,
+                ratio(static_cast<double>(r), static_cast<double>(peerRss)).c_str(),
+                ratio(static_cast<double>(q), static_cast<double>(peerPss)).c_str());
+  }
+  return 0;
+}
+
+// A whole run typed ahead: every answer of the interview and the order path (the scripted whole
+// run's, a corrected address, the label printed) written to the terminal at once, timed from the
+// fork to the program's end (exit status 0), in `runs` rounds that take the builds in a shuffled
+// order. Drive A: is the folder A of the run's own folder, the printer its PRINTER.TXT.
+int TypedAhead(int runs, const std::vector<std::string>& builds) {
+  const std::string keys = e2e::AllAnswers() + "\r" + "\r\rY\rJANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\rN\rY\r\r" +
+                           "\r\r\r\r\r";
+  std::vector<std::vector<double>> ms(builds.size());
+  std::mt19937 shuffle(27);
+  std::vector<size_t> order(builds.size());
+  for (size_t b = 0; b < builds.size(); ++b) order[b] = b;
+  for (int i = 0; i <= runs; ++i) {  // the first round warms the caches
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t b : order) {
+      const TempFolder folder;
+      std::filesystem::create_directory(folder.path / "A");
+      const auto t0 = std::chrono::steady_clock::now();
+      PtySession s = Start(Words(builds[b]), folder.path.string());
+      s.type(keys);
+      const int status = s.waitForExit(30000);
+      const double took =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      if (status != 0) Fail(builds[b] + " ended with " + std::to_string(status), s);
+      if (i > 0) ms[b].push_back(took);
+    }
+  }
+  std::printf("A whole run typed ahead, from the fork to the end, median of %d rounds\n\n", runs);
+  std::printf("| build | ms (median) | fastest | slowest | against the first |\n"
+              "|---|---:|---:|---:|---:|\n");
+  double first = 0;
+  for (size_t b = 0; b < builds.size(); ++b) {
+    std::sort(ms[b].begin(), ms[b].end());
+    const double median = ms[b][ms[b].size() / 2];
+    if (b == 0) first = median;
+    std::printf("| %s | %s | %s | %s | %sx |\n", builds[b].c_str(), Fixed(median).c_str(),
+                Fixed(ms[b].front()).c_str(), Fixed(ms[b].back()).c_str(),
+                Fixed(median / first).c_str());
+  }
+  return 0;
+}
+
 std::string OnPath(const char* name);
 
 // The instructions the program runs for each echoed key, counted by callgrind over the 20 keys
@@ -851,6 +998,106 @@ int Profile(const Program& p, const std::string& file) {
   return 0;
 }
 
+// The system calls of a program's 20 echoed keys, and its writes to the terminal (strace's -y
+// names the file of each descriptor) until it waits at its first prompt, counted by strace.
+void CountCalls(const Program& p, const std::string& strace) {
+  const TempFolder folder;
+  const std::string dir = folder.path.string(), log = dir + "/strace.log";
+  std::vector<std::string> command = {strace, "-f", "-y", "-qq", "-o", log};
+  command.insert(command.end(), p.command.begin(), p.command.end());
+  PtySession s = Start(command, dir);
+  if (!s.waitFor(p.prompt, 60000)) Fail(std::string("no \"") + p.prompt + "\"", s);
+  s.drainUntilQuiet(500, 60000);
+  auto lines = [&log] {
+    std::vector<std::string> out;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+  };
+  const std::vector<std::string> before = lines();
+  size_t frameWrites = 0;
+  for (const std::string& l : before) {
+    frameWrites += l.find(" write(1</dev/pts/") != std::string::npos;
+  }
+  const int row = s.cursorRow(), col = s.cursorCol();
+  for (int i = 0; i < kEchoedKeys; ++i) {
+    TypeKey(s, row, col, i);
+    s.drainUntilQuiet(20);
+  }
+  const std::vector<std::string> after = lines();
+  std::vector<std::string> calls;
+  for (size_t i = before.size(); i < after.size(); ++i) {
+    const std::string& l = after[i];
+    const size_t blank = l.find(' ');  // after the process id
+    const size_t start = blank == std::string::npos ? blank : l.find_first_not_of(' ', blank);
+    if (start == std::string::npos) continue;
+    const size_t name = start - 1;
+    const size_t open = l.find('(', name);
+    if (open == std::string::npos || l[name + 1] == '-' ||
+        l[name + 1] == '+' || l.find("<unfinished") != std::string::npos) {
+      continue;
+    }
+    std::string call = l.substr(name + 1, open - name - 1);
+    if (call.rfind("<...", 0) == 0) call = call.substr(5, call.find(' ', 5) - 5);
+    calls.push_back(call);
+  }
+  // One key's share in order, from the second key's (the first may hold the prompt's own).
+  const size_t each = calls.size() / kEchoedKeys;
+  std::string oneKey;
+  for (size_t i = each; i < 2 * each && i < calls.size(); ++i) {
+    oneKey += (oneKey.empty() ? "" : ", ") + calls[i];
+  }
+  std::printf("| %s | %.2f | %s | %zu |\n", p.name,
+              static_cast<double>(calls.size()) / kEchoedKeys, oneKey.c_str(), frameWrites);
+  s.type(p.end);
+  s.waitForExit(60000);
+}
+
+int CountCalls(const std::vector<Program>& programs) {
+  const std::string strace = OnPath("strace");
+  if (strace.empty()) throw std::runtime_error("strace is not installed (apt-get install strace)");
+  std::printf("| program | system calls per echoed key | one key's calls | writes to the"
+              " terminal for the first frame |\n|---|---:|---|---:|\n");
+  for (const Program& p : programs) {
+    if (p.installed() && p.prompt != nullptr) CountCalls(p, strace);
+  }
+  return 0;
+}
+
+// The instructions of a whole short run, counted by callgrind from the program's first
+// instruction (the dynamic loader's) to its end: started, its first frame drawn, ended by its
+// end keys at the first prompt. Repeats from run to run, unlike the times.
+int CountStartInstructions(const std::vector<std::string>& commands) {
+  const std::string valgrind = OnPath("valgrind");
+  if (valgrind.empty()) throw std::runtime_error("valgrind is not installed (apt-get install valgrind)");
+  std::printf("| program | instructions, start to end at the first prompt | against the first |\n"
+              "|---|---:|---:|\n");
+  long long first = 0;
+  for (const std::string& command : commands) {
+    const TempFolder folder;
+    const std::string dir = folder.path.string(), file = dir + "/start.cg";
+    std::vector<std::string> run = {valgrind, "--tool=callgrind", "--callgrind-out-file=" + file};
+    for (const std::string& word : Words(command)) run.push_back(word);
+    PtySession s = Start(run, dir);
+    if (!s.waitFor(kFirstPrompt, 60000)) Fail(std::string("no \"") + kFirstPrompt + "\"", s);
+    s.drainUntilQuiet(500, 60000);
+    s.type("\x03");
+    if (s.waitForExit(60000) < 0) Fail(command + " did not end", s);
+    std::ifstream profile(file);
+    long long total = -1;
+    for (std::string line; std::getline(profile, line);) {
+      if (line.rfind("summary:", 0) == 0 || line.rfind("totals:", 0) == 0) {
+        total = std::atoll(line.c_str() + line.find(':') + 1);
+      }
+    }
+    if (total < 0) throw std::runtime_error("no totals for " + command);
+    if (first == 0) first = total;
+    std::printf("| %s | %lld | %sx |\n", command.c_str(), total,
+                Fixed(static_cast<double>(total) / static_cast<double>(first)).c_str());
+  }
+  return 0;
+}
+
 // The path of `name` in PATH; empty when it is not there.
 std::string OnPath(const char* name) {
   const char* path = std::getenv("PATH");
@@ -880,7 +1127,9 @@ int main(int argc, char** argv) {
   int rounds = 25;
   bool dump = false;
   std::string compare;
+  std::vector<std::string> builds;  // --startup's other holquest builds (--build PATH)
   std::string profiled, profile;
+  bool syscalls = false, startup = false, typedAhead = false, startInstructions = false;
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -918,13 +1167,23 @@ int main(int argc, char** argv) {
       programs[1].command = {argv[++i]};
     } else if (std::strcmp(argv[i], "--compare") == 0 && i + 1 < argc) {
       compare = argv[++i];
+    } else if (std::strcmp(argv[i], "--build") == 0 && i + 1 < argc) {
+      builds.emplace_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--start-instructions") == 0) {
+      startInstructions = true;
+    } else if (std::strcmp(argv[i], "--typed-ahead") == 0) {
+      typedAhead = true;
+    } else if (std::strcmp(argv[i], "--startup") == 0) {
+      startup = true;
+    } else if (std::strcmp(argv[i], "--syscalls") == 0) {
+      syscalls = true;
     } else if (std::strcmp(argv[i], "--callgrind") == 0 && i + 2 < argc) {
       profiled = argv[++i];
       profile = argv[++i];
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead|--start-instructions [--build PATH]...]\n",
                    argv[0]);
       return 2;
     }
@@ -938,6 +1197,35 @@ int main(int argc, char** argv) {
   unsetenv("LINES");
   unsetenv("COLUMNS");
   try {
+    if (syscalls) return holventa::bench::CountCalls(programs);
+    if (startInstructions) {
+      builds.insert(builds.begin(), programs[0].command[0]);
+      return holventa::bench::CountStartInstructions(builds);
+    }
+    if (typedAhead) {
+      builds.insert(builds.begin(), programs[0].command[0]);
+      return holventa::bench::TypedAhead(runs, builds);
+    }
+    if (startup) {
+      // holquest printing into a PDF file beside its run, and the floor's C++-free reference.
+      const std::string pdf = "--printer=pdf:" + std::filesystem::temp_directory_path().string() +
+                              "/terminal_figures_startup.pdf";
+      programs.insert(programs.begin() + 1,
+                      Program{"holquest pdf:", {programs[0].command[0], pdf},
+                              holventa::bench::kFirstPrompt, "\x03", false, false});
+      // Other builds after holquest, each named by its path.
+      for (size_t b = 0; b < builds.size(); ++b) {
+        programs.insert(programs.begin() + 2 + b,
+                        Program{builds[b].c_str(), holventa::bench::Words(builds[b]),
+                                holventa::bench::kFirstPrompt, "\x03", false, false});
+      }
+      std::vector<Program> chosen;
+      for (const Program& p : programs) {
+        const std::string name = p.name;
+        if (name != "ref+C++rt" && name != "ref, pair") chosen.push_back(p);
+      }
+      return holventa::bench::Startup(runs, chosen);
+    }
     if (!profiled.empty()) {
       for (const Program& p : programs) {
         if (profiled == p.name && p.installed() && p.prompt != nullptr) {

@@ -213,7 +213,7 @@ void Console::closingScreen() {
 
 void Console::holdFor(double seconds) {
   keyboard_.show(screen_);
-  clock_.wait(seconds);
+  keyboard_.keyWaiting(static_cast<int>(seconds * 1000));
 }
 
 std::string Padded(std::string_view text, size_t width) {

@@ -47,7 +47,8 @@ class Console {
   // Draws the closing screen and ends the run (throws RunEnded).
   [[noreturn]] void closingScreen();
 
-  // Shows the screen and lets it stand for a while before the program goes on.
+  // Shows the screen and lets it stand for a while before the program goes on, or until a key is
+  // waiting (keys typed ahead end it at once; the key is left for the next prompt).
   void holdFor(double seconds);
 
  private:

@@ -299,6 +299,12 @@ void JournalKeyboard::show(Screen& screen) {
   inner_->show(screen);
 }
 
+bool JournalKeyboard::keyWaiting(int waitMs) {
+  if (journal_.replaying()) return true;
+  journal_.liveFromHere();
+  return inner_ != nullptr && inner_->keyWaiting(waitMs);
+}
+
 void JournalKeyboard::beep() {
   if (!journal_.replaying() && inner_ != nullptr) inner_->beep();
 }

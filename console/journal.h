@@ -110,6 +110,9 @@ class JournalKeyboard : public Keyboard {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  // While replaying, the journal's next line is waiting (a notice ends at once); then the
+  // keyboard's own answer.
+  bool keyWaiting(int waitMs) override;
 
  private:
   Journal& journal_;

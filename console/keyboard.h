@@ -4,7 +4,9 @@
 // it takes the screen's change marks.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 #include "console/screen.h"
 
@@ -38,6 +40,15 @@ class Keyboard {
   // Shows `screen` without waiting for a key (before the program pauses on its own).
   virtual void show(Screen& screen) = 0;
   virtual void beep() {}
+  // Waits up to `waitMs` milliseconds for a key and tells whether one is waiting; the key is not
+  // taken (the next nextKey returns it), and 0 only looks. A notice that stands a while ends with
+  // it, so keys typed ahead are not held up. Throws BreakPressed as nextKey does. A keyboard that
+  // wraps another forwards it; one that cannot tell keeps this default: it waits the whole time
+  // and says no.
+  virtual bool keyWaiting(int waitMs) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
+    return false;
+  }
 };
 
 }  // namespace holventa

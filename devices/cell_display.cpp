@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -54,6 +56,33 @@ void CellDisplay::show(Screen& screen) {
 
 void CellDisplay::beep() {
   send("b\n");
+}
+
+// Reads what has come on the socket within `waitMs` (any key message is a key waiting, taken later
+// by nextKey); signals are attended to as while waiting for a key.
+bool CellDisplay::keyWaiting(int waitMs) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  for (;;) {
+    if (next_ < keys_.size() || input_.find('\n') != std::string::npos) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        until - std::chrono::steady_clock::now());
+    pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+    const int n = poll(pfd, 2, static_cast<int>(std::max<long>(left.count(), 0)));
+    if (n < 0 && errno != EINTR) throw BreakPressed{129};
+    if (n > 0 && pfd[0].revents != 0) {
+      char buf[512];
+      const ssize_t got = read(fd_, buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) throw BreakPressed{129};  // the other side closed: a hang-up
+      input_.append(buf, static_cast<size_t>(got));
+      continue;
+    }
+    if (n > 0) {
+      AttendSignals();
+      continue;
+    }
+    if (left.count() <= 0) return false;
+  }
 }
 
 // As on the terminal, keys that came together are all taken before the screen is sent again.

@@ -22,6 +22,7 @@ class CellDisplay : public Keyboard {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  bool keyWaiting(int waitMs) override;
 
  private:
   void present(Screen& screen);

@@ -4,15 +4,18 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <sys/auxv.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
 #include "build_settings.h"
 #include "devices/file_printer.h"
@@ -28,18 +31,43 @@ namespace {
                            why);
 }
 
+// `path` (absolute) with its "." and ".." parts and doubled slashes taken out. Plain string work:
+// std::filesystem would make more of the C++ library resident at every start.
+std::string Normal(const std::string& path) {
+  std::vector<std::string> parts;
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
 // The module's file: in the modules' folder beside the folder of the program's own file, as the
 // kernel names that file (its real path, whatever link or working directory it was started from).
 std::string ModuleFile(const PrinterModule& module) {
-  std::error_code error;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || !self.is_absolute()) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof self) || self[0] != '/') {
+    const char* why = n < 0                                      ? std::strerror(errno)
+                      : n >= static_cast<ssize_t>(sizeof self) ? std::strerror(ENAMETOOLONG)
+                                                                 : "not an absolute path";
     throw PrinterModuleError(std::string(module.what) +
                              "'s module cannot be loaded: the program's own file is not known "
                              "(/proc/self/exe: " +
-                             error.message() + ")");
+                             why + ")");
   }
-  return (self.parent_path() / settings::kPrinterModuleDir / module.file).lexically_normal();
+  const std::string program(self, static_cast<size_t>(n));
+  return Normal(program.substr(0, program.rfind('/')) + "/" + settings::kPrinterModuleDir + "/" +
+                module.file);
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.
@@ -60,7 +88,74 @@ bool ReadAt(int fd, void* to, size_t size, off_t offset) {
 // maps what the headers name: a file cut short would be read past its end (SIGBUS), a FIFO or a
 // device would be waited on. So the file must be a regular one of root's or the user's, a shared
 // object of this machine, every header and every part the headers name inside it.
-std::string WhyNotLoadable(int fd) {
+//
+// It also reads what the file tells of itself without being loaded (`facts`): its entry
+// functions, its interface number, the libraries it needs and where it says to look for them.
+struct ModuleFacts {
+  bool known = false;    // the file has section headers to read them from
+  bool entries = false;  // it defines both entry functions
+  int interface = -1;    // the number in its interface section; -1: it has none
+  std::vector<std::string> needed;  // the libraries it needs (DT_NEEDED)
+  std::vector<std::string> paths;   // its run path (DT_RUNPATH, else DT_RPATH), as written
+};
+
+std::string Bytes(int fd, const ElfW(Shdr) & sh) {
+  std::string out(sh.sh_type == SHT_NOBITS ? 0 : sh.sh_size, '\0');
+  if (!ReadAt(fd, out.data(), out.size(), static_cast<off_t>(sh.sh_offset))) out.clear();
+  return out;
+}
+
+// The NUL-ended string at `at` of a string table; empty when outside it.
+std::string StringAt(const std::string& table, std::uint64_t at) {
+  if (at >= table.size()) return "";
+  return std::string(table.c_str() + at);
+}
+
+void ReadFacts(int fd, const ElfW(Ehdr) & header, const std::vector<ElfW(Shdr)>& sections,
+               const PrinterModule& module, ModuleFacts* facts) {
+  if (sections.empty()) return;
+  facts->known = true;
+  const std::string names =
+      header.e_shstrndx < sections.size() ? Bytes(fd, sections[header.e_shstrndx]) : "";
+  bool entry = false, interface = false;
+  for (const ElfW(Shdr) & sh : sections) {
+    if (StringAt(names, sh.sh_name) == kPrinterModuleInterfaceSection && sh.sh_size >= 4) {
+      int number = -1;
+      if (ReadAt(fd, &number, sizeof number, static_cast<off_t>(sh.sh_offset))) {
+        facts->interface = number;
+      }
+    }
+    if ((sh.sh_type != SHT_DYNSYM && sh.sh_type != SHT_DYNAMIC) || sh.sh_link >= sections.size()) {
+      continue;
+    }
+    const std::string table = Bytes(fd, sh), strings = Bytes(fd, sections[sh.sh_link]);
+    if (sh.sh_type == SHT_DYNSYM) {
+      for (size_t at = 0; at + sizeof(ElfW(Sym)) <= table.size(); at += sizeof(ElfW(Sym))) {
+        ElfW(Sym) sym{};
+        std::memcpy(&sym, table.data() + at, sizeof sym);
+        if (sym.st_shndx == SHN_UNDEF) continue;
+        const std::string name = StringAt(strings, sym.st_name);
+        entry = entry || name == module.entry;
+        interface = interface || name == kPrinterModuleInterfaceEntry;
+      }
+      continue;
+    }
+    std::vector<std::string> runpath, rpath;
+    for (size_t at = 0; at + sizeof(ElfW(Dyn)) <= table.size(); at += sizeof(ElfW(Dyn))) {
+      ElfW(Dyn) dyn{};
+      std::memcpy(&dyn, table.data() + at, sizeof dyn);
+      if (dyn.d_tag == DT_NULL) break;
+      const std::string value = StringAt(strings, dyn.d_un.d_val);
+      if (dyn.d_tag == DT_NEEDED) facts->needed.push_back(value);
+      if (dyn.d_tag == DT_RUNPATH) runpath.push_back(value);
+      if (dyn.d_tag == DT_RPATH) rpath.push_back(value);
+    }
+    facts->paths = runpath.empty() ? rpath : runpath;
+  }
+  facts->entries = entry && interface;
+}
+
+std::string WhyNotLoadable(int fd, const PrinterModule& module, ModuleFacts* facts) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return std::string("cannot be read: ") + std::strerror(errno);
   if (S_ISDIR(st.st_mode)) return "it is a folder, not a shared object";
@@ -104,35 +199,108 @@ std::string WhyNotLoadable(int fd) {
         !within(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
       return cut;
     }
+    std::vector<ElfW(Shdr)> sections(header.e_shnum);
     for (unsigned i = 0; i < header.e_shnum; ++i) {
-      ElfW(Shdr) sh{};
+      ElfW(Shdr)& sh = sections[i];
       if (!ReadAt(fd, &sh, sizeof sh, static_cast<off_t>(header.e_shoff + i * sizeof sh))) {
         return cut;
       }
       if (sh.sh_type != SHT_NOBITS && !within(sh.sh_offset, sh.sh_size)) return cut;
     }
+    ReadFacts(fd, header, sections, module, facts);
   }
   return "";
 }
 
-OpenModulePrinter Load(const PrinterModule& module) {
-  const std::string file = ModuleFile(module);
+// The loader would find the library `name` that a module in `folder` needs: at the path it
+// names, in LD_LIBRARY_PATH, the module's run path, the system's folders or the loader's cache
+// (/etc/ld.so.cache, which holds the names it knows). Where that cannot be told (a run path with
+// another token than $ORIGIN, no cache to read), it says yes: the loading tells.
+bool Findable(const std::string& name, const std::string& folder,
+              const std::vector<std::string>& runPath) {
+  if (name.find('/') != std::string::npos) return ::access(name.c_str(), F_OK) == 0;
+  std::vector<std::string> lists;
+  if (getauxval(AT_SECURE) == 0) {
+    if (const char* env = std::getenv("LD_LIBRARY_PATH")) lists.emplace_back(env);
+  }
+  for (std::string list : runPath) {
+    for (const char* token : {"${ORIGIN}", "$ORIGIN"}) {
+      for (size_t at; (at = list.find(token)) != std::string::npos;) {
+        list.replace(at, std::strlen(token), folder);
+      }
+    }
+    if (list.find('$') != std::string::npos) return true;
+    lists.push_back(list);
+  }
+  lists.emplace_back("/lib/" HOLVENTA_MULTIARCH ":/usr/lib/" HOLVENTA_MULTIARCH ":/lib:/usr/lib");
+  for (const std::string& list : lists) {
+    for (size_t at = 0; at <= list.size();) {
+      size_t end = list.find_first_of(":;", at);
+      if (end == std::string::npos) end = list.size();
+      const std::string dir = end > at ? list.substr(at, end - at) : ".";
+      if (::access((dir + "/" + name).c_str(), F_OK) == 0) return true;
+      at = end + 1;
+    }
+  }
+  const int fd = ::open("/etc/ld.so.cache", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  struct stat st {};
+  void* cache = ::fstat(fd, &st) == 0 && st.st_size > 0
+                    ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
+                    : MAP_FAILED;
+  ::close(fd);
+  if (cache == MAP_FAILED) return true;
+  const std::string_view bytes(static_cast<const char*>(cache), static_cast<size_t>(st.st_size));
+  const std::string key = std::string(1, '\0') + name + '\0', path = "/" + name + '\0';
+  const bool known = bytes.find(key) != std::string_view::npos ||
+                     bytes.find(path) != std::string_view::npos;
+  ::munmap(cache, static_cast<size_t>(st.st_size));
+  return known;
+}
+
+// Opens the module's file and checks what can be checked without loading it: that it is there,
+// a whole shared object, this printer's module, of this interface (where it says), and that the
+// libraries it needs are there. Throws PrinterModuleError; returns the open file and its path.
+int OpenChecked(const PrinterModule& module, std::string* file) {
+  *file = ModuleFile(module);
   // A module that is not there is a printer package that is not installed: the line names it.
-  std::error_code error;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
-    throw PrinterModuleError(std::string(module.what) + " is not installed (no " + file +
+  struct stat st {};
+  if (::lstat(file->c_str(), &st) != 0) {
+    throw PrinterModuleError(std::string(module.what) + " is not installed (no " + *file +
                              "): install the package " + module.package);
   }
   // Opened without waiting (a FIFO) and without following a link, checked, and loaded through the
   // descriptor: the loader gets the very file that was checked.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
-    Fail(module, file, std::string("cannot open shared object file: ") + std::strerror(errno));
+    Fail(module, *file, std::string("cannot open shared object file: ") + std::strerror(errno));
   }
-  if (const std::string why = WhyNotLoadable(fd); !why.empty()) {
+  ModuleFacts facts;
+  std::string why = WhyNotLoadable(fd, module, &facts);
+  if (why.empty() && facts.known) {
+    const std::string folder = file->substr(0, file->rfind('/'));
+    for (const std::string& library : facts.needed) {
+      if (!Findable(library, folder, facts.paths)) {
+        why = library + ": cannot open shared object file: No such file or directory";
+        break;
+      }
+    }
+    if (why.empty() && !facts.entries) why = std::string("this is not ") + module.what + "'s module";
+    if (why.empty() && facts.interface >= 0 && facts.interface != kPrinterModuleInterface) {
+      why = "built for module interface " + std::to_string(facts.interface) + ", not " +
+            std::to_string(kPrinterModuleInterface);
+    }
+  }
+  if (!why.empty()) {
     ::close(fd);
-    Fail(module, file, why);
+    Fail(module, *file, why);
   }
+  return fd;
+}
+
+OpenModulePrinter Load(const PrinterModule& module) {
+  std::string file;
+  const int fd = OpenChecked(module, &file);
   const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
   struct stat opened {
   }, named{};
@@ -167,14 +335,58 @@ std::unique_ptr<DevicePrinterSink> FromModule(const PrinterModule& module,
   return std::unique_ptr<DevicePrinterSink>(Load(module)(value.c_str()));
 }
 
+// A printer whose module is loaded when it is first asked to print, so that a run holds the
+// module's libraries only from then on. What could be checked without loading it was checked at
+// start; a module that still cannot be loaded is a printer that fails (PrinterFault).
+class LoadedWhenPrinting : public DevicePrinterSink {
+ public:
+  // `anew`: what the loaded printer will tell of its output (makesItsOutputAnew), asked before it
+  // is loaded (a resumed run's journal asks at start whether to print its documents again).
+  LoadedWhenPrinting(const PrinterModule& module, std::string value, bool anew)
+      : module_(module), value_(std::move(value)), anew_(anew) {
+    std::string file;
+    ::close(OpenChecked(module_, &file));
+  }
+  void beginDocument(std::string_view title) override { sink().beginDocument(title); }
+  void writeLine(std::string_view line) override { sink().writeLine(line); }
+  void endDocument() override { sink().endDocument(); }
+  void abandonDocument() override {
+    if (sink_) sink_->abandonDocument();
+  }
+  std::string pagesWentTo() const override { return sink_ ? sink_->pagesWentTo() : ""; }
+  void finish() override {
+    if (sink_) sink_->finish();
+  }
+  std::string notPrinted() const override { return sink_ ? sink_->notPrinted() : ""; }
+  bool makesItsOutputAnew() const override { return anew_; }
+
+ private:
+  DevicePrinterSink& sink() {
+    if (!sink_) {
+      try {
+        sink_ = FromModule(module_, value_);
+      } catch (const PrinterModuleError& e) {
+        throw PrinterFault(e.what());
+      }
+    }
+    return *sink_;
+  }
+  const PrinterModule& module_;
+  std::string value_;
+  bool anew_;
+  std::unique_ptr<DevicePrinterSink> sink_;
+};
+
 }  // namespace
 
 std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target) {
   switch (target.kind) {
     case PrinterTarget::Kind::kSpooler:
+      // Loaded at start: the spooler's queue is asked for before the first question.
       return FromModule(kSpoolerModule, target.value);
     case PrinterTarget::Kind::kPdf:
-      return FromModule(kPdfModule, target.value);
+      // The PDF file is made anew by each run, replacing the earlier one whole.
+      return std::make_unique<LoadedWhenPrinting>(kPdfModule, target.value, true);
     case PrinterTarget::Kind::kPath:
       break;
   }

@@ -3,9 +3,7 @@
 #include "devices/pdf_printer.h"
 #include "devices/printer_module.h"
 
-int holventa_printer_module_interface() {
-  return holventa::kPrinterModuleInterface;
-}
+HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
 
 holventa::DevicePrinterSink* holventa_open_pdf_printer(const char* path) {
   return new holventa::PdfPrinterSink(path, holventa::PaperFromLocale());

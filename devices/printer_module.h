@@ -35,6 +35,10 @@ inline constexpr PrinterModule kPdfModule{"printer_pdf.so", "holventa_open_pdf_p
                                           "the PDF printer", "holventa-printer-pdf"};
 inline constexpr int kPrinterModuleInterface = 1;
 inline constexpr const char* kPrinterModuleInterfaceEntry = "holventa_printer_module_interface";
+// The section of the module file that holds the same number as an int, so that holquest can
+// check it before the module is loaded (HOLVENTA_PRINTER_MODULE_INTERFACE). A module without it
+// is checked when it is loaded.
+inline constexpr const char* kPrinterModuleInterfaceSection = ".holventa_interface";
 
 // A module's function that makes its sink: the target's value (the spooler's queue, empty for its
 // default destination; the PDF file). Opens nothing yet, as OpenPrinterTarget.
@@ -49,6 +53,16 @@ inline constexpr const char* kSpoolerCheckEntry = "holventa_check_spooler_printe
 void* PrinterModuleEntry(const PrinterModule& module, const char* entry);
 
 }  // namespace holventa
+
+// Defines a module's interface function, returning `number`, and the section that holds it.
+#define HOLVENTA_PRINTER_MODULE_INTERFACE(number)                                      \
+  extern "C" {                                                                         \
+  __attribute__((used, section(".holventa_interface"))) const int                      \
+      holventa_printer_module_interface_number = (number);                             \
+  }                                                                                    \
+  int holventa_printer_module_interface() {                                            \
+    return (number);                                                                   \
+  }
 
 extern "C" {
 // The module interface the module was built for (kPrinterModuleInterface).

@@ -3,9 +3,7 @@
 #include "devices/spooler_check.h"
 #include "devices/spooler_printer.h"
 
-int holventa_printer_module_interface() {
-  return holventa::kPrinterModuleInterface;
-}
+HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
 
 holventa::DevicePrinterSink* holventa_open_spooler_printer(const char* queue) {
   return new holventa::SpoolerPrinterSink(queue);

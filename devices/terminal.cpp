@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -64,6 +65,22 @@ std::string WhyNotShown() {
   const bool shows = HasString("cup") && (HasString("clear") || HasString("ed"));
   del_curterm(cur_term);
   return shows ? std::string() : cannot;
+}
+
+// ncursesw flushes its output at every cursor move until curses mode has once been left and
+// entered again, so a frame would reach the terminal in a write for each run of text. Leaving it
+// once before anything is drawn, with its output (the mode's end) going nowhere, makes every
+// refresh one write; the first refresh enters the mode as it would have.
+void FlushOncePerRefresh() {
+  std::fflush(stdout);
+  const int terminal = dup(STDOUT_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (terminal >= 0 && nowhere >= 0 && dup2(nowhere, STDOUT_FILENO) >= 0) {
+    endwin();
+    dup2(terminal, STDOUT_FILENO);
+  }
+  if (nowhere >= 0) close(nowhere);
+  if (terminal >= 0) close(terminal);
 }
 
 bool RowBlank(const Screen& s, int row) {
@@ -202,6 +219,10 @@ Terminal::Terminal() {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   state_ = std::make_unique<State>(utf8);
+  // The handlers come before curses: ncursesw then leaves SIGTSTP to them instead of setting it
+  // aside around every refresh (two more system calls for each key). Signals that come before the
+  // listener is set are noted and attended at the first wait.
+  InstallSignalHandlers(nullptr);
   state_->term = newterm(nullptr, stdout, stdin);
   if (state_->term == nullptr) throw NotATerminal("this terminal type is not known");
   set_term(state_->term);
@@ -231,6 +252,7 @@ Terminal::Terminal() {
     state_->dialogue = LookOf(kDialogueFg, kDialogueBg, mode);
     assume_default_colors(state_->dialogue.fg, state_->dialogue.bg);
   }
+  FlushOncePerRefresh();
   InstallSignalHandlers(this);
 }
 
@@ -295,6 +317,15 @@ void Terminal::show(Screen& screen) {
 
 void Terminal::beep() {
   ::beep();
+}
+
+bool Terminal::keyWaiting(int waitMs) {
+  if (!state_->queued.empty()) return true;
+  pollfd now{STDIN_FILENO, POLLIN, 0};
+  if (poll(&now, 1, 0) > 0) return true;
+  return waitMs > 0 && WaitReady(STDIN_FILENO, POLLIN,
+                                 std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(waitMs));
 }
 
 // Keys that came together (a paste, keys typed during a long step) are taken one by one before

@@ -29,6 +29,9 @@ class Terminal : public Keyboard, private SignalListener {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  // Polls the keyboard beside the signals until the time is up: a resize or a stop meanwhile is
+  // attended and the wait goes on; an ending signal ends it (BreakPressed).
+  bool keyWaiting(int waitMs) override;
   // Gives the terminal back with `last` visible on the normal screen and the cursor on the row
   // below it. Safe to call more than once.
   void restore(Screen& last);

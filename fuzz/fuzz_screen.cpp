@@ -50,6 +50,7 @@ class InputKeyboard : public holventa::Keyboard {
     return Key{Key::kChar, b < 32 ? static_cast<std::uint8_t>('A' + b) : b};
   }
   void show(Screen&) override {}
+  bool keyWaiting(int) override { return !in_.done(); }
 
  private:
   Input& in_;

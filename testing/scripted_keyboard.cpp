@@ -26,4 +26,10 @@ Key ScriptedKeyboard::nextKey(Screen& screen) {
   return key;
 }
 
+bool ScriptedKeyboard::keyWaiting(int waitMs) {
+  if (typedAhead_ && !keys_.empty()) return true;
+  waitedMs_ += waitMs;
+  return false;
+}
+
 }  // namespace holventa

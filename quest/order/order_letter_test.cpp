@@ -106,7 +106,7 @@ TEST(OrderLetter, ScreensInOrderAndTheLetterAsTyped) {
             (Rows{"", "You've now reached the step for ordering a complete report. This step will",
                   "print a written request that you'll have to read, sign and mail to our",
                   "laboratories.", ""}));
-  EXPECT_EQ(r.clock.waited(), 2.0);
+  EXPECT_EQ(r.keys.waitedMs(), 2000);
   EXPECT_EQ(r.windowAtLine(2),
             (Rows{Blanks(16) + "ADDRESS VALIDATION STEP", "", "You mentioned these details:",
                   "   JOHN SMITH", "   12 MAIN STREET", "   MONTREAL", "   QUEBEC",

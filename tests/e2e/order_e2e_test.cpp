@@ -122,6 +122,36 @@ TEST_F(HolquestOrder, AWholeRunWritesTheFileAndPrintsLetterAndLabel) {
              std::string(5, ' ') + std::string(45, '_'), "", std::string(22, ' ')}));
 }
 
+// The step notice stands its two seconds for a user who reads it. Keys typed ahead end it at once
+// and are not lost: the first answers the address question that follows.
+TEST_F(HolquestOrder, TheStepNoticeStandsUnlessKeysAreTypedAhead) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kNotice = std::chrono::seconds(2);
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "keys typed ahead" : "no key");
+    PtySession s(HOLQUEST_BINARY, dir_);
+    answerUpToTheOrder(s);
+    s.type("\r");
+    ASSERT_TRUE(s.waitForPrompt("Press the ENTER key to continue!     ? ", 19, 55)) << s.screenText();
+    const auto start = Clock::now();
+    s.type(ahead ? "\rN" : "\r");
+    if (!ahead) {
+      ASSERT_TRUE(s.waitFor("You've now reached the step")) << s.screenText();
+    }
+    ASSERT_TRUE(s.waitForPrompt(ahead ? "Do you want to correct these data (Y/N)" : "", 19,
+                                ahead ? 4 : 3))
+        << s.screenText();
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(s.row(18).substr(0, 39), "Do you want to correct these data (Y/N)");
+    EXPECT_EQ(s.row(19).substr(0, 4), ahead ? "? N " : "?   ");
+    if (ahead) {
+      EXPECT_LT(took, kNotice);
+    } else {
+      EXPECT_GE(took, kNotice);
+    }
+  }
+}
+
 // A drive named on the command line is never made: a stick not yet mounted is a drive with no disk.
 TEST_F(HolquestOrder, NoDiskUntilAfterTheFirstErrorThenTheFileIsWritten) {
   PtySession s(HOLQUEST_BINARY, dir_, Launch{{"--drive-a=" + dir_ + "/A"}, {}});

@@ -1,5 +1,5 @@
 // holquest's printer modules: a run loads the libraries of the one printer its target names, and
-// nothing of the others; the modules come from the program's own folder only; a module that cannot
+// nothing of the others (the PDF printer's only once it prints); the modules come from the program's own folder only; a module that cannot
 // be loaded stops the program with one line before the terminal is touched.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +52,7 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
     std::string module;               // the module file mapped, or empty for none
     std::vector<std::string> loaded;  // libraries mapped
     std::vector<std::string> notLoaded;
+    bool whenPrinting = false;  // module and libraries mapped only once the report has printed
   } rows[] = {
       {"the printer file", HOLQUEST_BINARY, {}, "", {}, {"libcups", "libcairo", "libpango"}},
       {"a PDF file",
@@ -59,7 +60,8 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
        {"--printer=pdf:" + dir_ + "/run.pdf"},
        ModuleFolder(HOLQUEST_BINARY) / "printer_pdf.so",
        {"libcairo", "libpango"},
-       {"libcups"}},
+       {"libcups"},
+       true},
       {"the spooler",
        HOLQUEST_BINARY,
        {"--printer=cups:Paper"},
@@ -78,6 +80,13 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
     PtySession s(row.binary, folder(row.name),
                  Launch{row.args, {{"CUPS_SERVER", spooler.server()}}});
     ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+    if (row.whenPrinting) {
+      // Until it prints, the run holds nothing of its printer.
+      EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
+      for (const std::string& library : row.loaded) EXPECT_EQ(Mapped(s.pid(), "/" + library), "");
+      AnswerUpToTheReport(s);
+      PrintTheReport(s);
+    }
     EXPECT_EQ(Mapped(s.pid(), "/printer_"), row.module.empty() ? "" : row.module + "\n");
     for (const std::string& library : row.loaded) {
       EXPECT_NE(Mapped(s.pid(), "/" + library), "") << library;
@@ -179,6 +188,26 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
     }
     EXPECT_FALSE(fs::exists(work / "A"));
   }
+}
+
+// A PDF module whose fault shows only when it is loaded (here: of another interface, without the
+// section that would tell it at start) lets the run start; when the report prints, the printer
+// fails as a printer does, and the run goes on to the order with nothing printed.
+TEST_F(HolquestPrinterModules, AModuleThatFailsOnlyWhenLoadedIsAPrinterThatFails) {
+  const std::string binary = holquestCopy("unsaid", false);
+  const fs::path module = ModuleFolder(binary) / "printer_pdf.so";
+  fs::create_directories(module.parent_path());
+  fs::copy_file(MODULE_OTHER_INTERFACE_UNSAID, module);
+  Launch launch{{"--printer=pdf:" + dir_ + "/run.pdf"}, {}};
+  launch.stderrFile = dir_ + "/stderr";
+  PtySession s(binary, folder("unsaid work"), launch);
+  AnswerUpToTheReport(s);
+  EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
+  s.type("\r");
+  ASSERT_TRUE(s.waitFor("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START")) << s.screenText();
+  s.type("\x03");
+  EXPECT_EQ(s.waitForExit(), 130);
+  EXPECT_FALSE(fs::exists(dir_ + "/run.pdf"));
 }
 
 }  // namespace
