@@ -84,13 +84,16 @@ PrivateSpooler::PrivateSpooler(Password password) {
   // Mode 0700: cupsd runs the backend as the user it runs as (below), who owns the tests' folder.
   WriteFile(dir_ + "/bin/backend/holtest", kBackend);
   ::chmod((dir_ + "/bin/backend/holtest").c_str(), 0700);
-  WriteFile(dir_ + "/cups-files.conf",
-            "ServerRoot " + dir_ + "/root\nServerBin " + dir_ +
-                "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
-                "/tmp\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
-                "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " + dir_ +
-                "/log/page_log\nPrintcap " + dir_ + "/printcap\n" + RunAs() +
-                (password == Password::kAsked ? "PeerCred off\n" : ""));
+  const std::string files = dir_ + "/cups-files.conf";
+  const auto writeFiles = [&](bool peerCredOff) {
+    WriteFile(files, "ServerRoot " + dir_ + "/root\nServerBin " + dir_ +
+                         "/bin\nDataDir /usr/share/cups\nRequestRoot " + dir_ +
+                         "/spool\nTempDir " + dir_ + "/tmp\nCacheDir " + dir_ +
+                         "/cache\nStateDir " + dir_ + "/state\nErrorLog " + dir_ +
+                         "/log/error_log\nAccessLog " + dir_ + "/log/access_log\nPageLog " +
+                         dir_ + "/log/page_log\nPrintcap " + dir_ + "/printcap\n" + RunAs() +
+                         (peerCredOff ? "PeerCred off\n" : ""));
+  };
   WriteFile(dir_ + "/cupsd.conf", "Listen " + socket_ +
                                       "\nLogLevel info\nBrowsing No\nWebInterface No\n"
                                       "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
@@ -98,8 +101,15 @@ PrivateSpooler::PrivateSpooler(Password password) {
                                       (password == Password::kAsked ? kAsksForPassword : "") +
                                       "  <Limit All>\n    Order deny,allow\n"
                                       "  </Limit>\n</Policy>\n");
-
-  const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
+  const std::string conf = dir_ + "/cupsd.conf";
+  // A spooler that asks for a password must not take the local user's own credentials for one:
+  // "PeerCred off", where the cupsd knows that directive (Debian's 2.4.2 has it since a security
+  // update; before it, a domain socket's credentials never stood for a password).
+  writeFiles(password == Password::kAsked);
+  if (password == Password::kAsked &&
+      run({kCupsd, "-t", "-c", conf, "-s", files}) != 0) {
+    writeFiles(false);
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);

@@ -11,6 +11,7 @@ The programs are named by the environment: HOLWEB, HOLQUEST, TERMINAL_REFERENCE;
 is where the page's picture goes.
 """
 
+import atexit
 import difflib
 import json
 import os
@@ -60,6 +61,47 @@ def wait_until(what, done, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
+def others_reach(path):
+    """Whether a user other than the owner can reach `path`: every folder above it searchable."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        if folder == "/":
+            return True
+        folder = os.path.dirname(folder)
+
+
+_reachable = None
+
+
+def holweb_program():
+    """holweb as the build made it; as root, from a copy laid out as the build tree where the
+    build is in a folder only root reaches (a checkout under /root): holweb run by root runs each
+    holquest as nobody, who must reach the program, its modules and the page."""
+    global _reachable
+    built = os.environ["HOLWEB"]
+    if os.geteuid() != 0 or others_reach(built):
+        return built
+    if _reachable is None:
+        build = os.path.dirname(os.path.dirname(built))  # BUILD/quest/holweb
+        copy = tempfile.mkdtemp(prefix="holweb-build-")
+        atexit.register(shutil.rmtree, copy, True)
+        os.chmod(copy, 0o755)
+        for part in ("quest/holweb", "quest/holquest", "lib/holventa/printers",
+                     "share/holventa/web"):
+            source, target = os.path.join(build, part), os.path.join(copy, part)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if os.path.isdir(source):
+                shutil.copytree(source, target)
+            else:
+                shutil.copy2(source, target)
+        for folder, _, _ in os.walk(copy):
+            os.chmod(folder, 0o755)
+        _reachable = os.path.join(copy, "quest/holweb")
+    return _reachable
+
+
 class Holweb:
     """holweb on a free port of 127.0.0.1, its sessions' folders in a temporary folder."""
 
@@ -68,7 +110,7 @@ class Holweb:
         os.chmod(self.tmp, 0o755)
         env = dict(os.environ, TMPDIR=self.tmp, **FIXED)
         self.process = subprocess.Popen(
-            [os.environ["HOLWEB"], "--listen=127.0.0.1:0", *args],
+            [holweb_program(), "--listen=127.0.0.1:0", *args],
             env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
         ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
         line = self.process.stderr.readline().decode() if ready else ""
