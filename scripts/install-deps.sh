@@ -30,6 +30,9 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   lintian
   # holweb's tests: the page in a real browser, headless chromium through chromedriver, from python3
   chromium chromium-driver python3-selenium
+  # chromium's setuid sandbox, for an ordinary user where the machine gives no user namespace
+  # (a chroot, most containers): the browser keeps its sandbox there too
+  chromium-sandbox
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
   ncurses-term man-db)
