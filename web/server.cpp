@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,8 +41,6 @@ namespace {
 // temporary file beside it (".printed-pages.pdf.XXXXXX") until the run ends.
 constexpr const char* kPagesFile = "printed-pages.pdf";
 constexpr const char* kJournalFile = "interview.journal";
-// A page sends key messages of a few characters; a longer message is no page of ours.
-constexpr size_t kLongestPageMessage = 4096;
 // Keys the program has not taken yet; beyond this a page's keys are dropped.
 constexpr size_t kMostPendingKeys = 64 * 1024;
 // A line from the program longer than this is a broken program: its interview is ended.
@@ -104,6 +104,50 @@ std::string Disposition(const std::string& name) {
   return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
+// A key line of the page as the program reads it: "s TEXT" or "k NAME", with no control
+// character (the program's own parser refuses what it cannot read; these never reach it).
+bool KeyLine(std::string_view line) {
+  if (!line.starts_with("s ") && !line.starts_with("k ")) return false;
+  for (const char ch : line) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 32 || u == 127) return false;
+  }
+  return true;
+}
+
+// The keys of a key line: each character of "s TEXT" (UTF-8), or one.
+size_t KeysOf(std::string_view line) {
+  if (!line.starts_with("s ")) return 1;
+  size_t n = 0;
+  for (size_t i = 2; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// The child's resource limits, so that no interview can take the machine; a core dump (the
+// answers in memory) is never written.
+void LimitChild() {
+  const auto limit = [](int what, rlim_t value) {
+    rlimit lim{};
+    if (getrlimit(what, &lim) == 0 && lim.rlim_max != RLIM_INFINITY && lim.rlim_max < value) {
+      value = lim.rlim_max;
+    }
+    lim.rlim_cur = lim.rlim_max = value;
+    setrlimit(what, &lim);
+  };
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_FSIZE, ChildLimits::kFileSize);
+  limit(RLIMIT_NOFILE, ChildLimits::kOpenFiles);
+  limit(RLIMIT_CPU, ChildLimits::kCpuSeconds);
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0) limit(RLIMIT_NPROC, info.procs + ChildLimits::kMoreTasks);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' shadow memory takes terabytes of address space: their builds go without.
+  limit(RLIMIT_AS, ChildLimits::kAddressSpace);
+#endif
+}
+
 std::string ExitStatus(int status) {
   if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return std::to_string(128 + WTERMSIG(status));
@@ -143,10 +187,13 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
         id_(std::move(id)),
         ws_(std::move(ws)),
         cells_(server.io()),
-        keep_(server.io()) {}
+        keep_(server.io()),
+        idle_(server.io()),
+        lastKey_(std::chrono::steady_clock::now()),
+        keyAllowance_(Burst(server.config().keyRate)) {}
 
   void start(http::request<http::string_body> req) {
-    ws_.read_message_max(kLongestPageMessage);
+    ws_.read_message_max(server_.config().largestMessage);
     // A visitor whose browser has gone without a word (a lost network, a closed laptop) has
     // left when a ping goes unanswered.
     websocket::stream_base::timeout timeouts =
@@ -164,18 +211,27 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       }
       self->readProgram();
       self->readPage();
+      self->stillWaiting();
     });
   }
 
   pid_t pid() const { return child_; }
+  bool running() const { return !exited_; }
 
   void exited(int status) {
     if (exited_) return;
     exited_ = true;
     child_ = -1;
     snapshot(true);
+    idle_.cancel();
     if (pageGone_) return removeFolder();
     toPage("end " + ExitStatus(status) + "\n");
+    if (cutOff_) {
+      // Ended by holweb (no key for too long, a flood of keys): nothing of it is kept.
+      removeFolder();
+      toPage("gone\n");
+      return closePage();
+    }
     keep_.expires_after(std::chrono::seconds(server_.config().keepSeconds));
     keep_.async_wait([self = shared_from_this()](error_code ec) {
       if (ec) return;
@@ -196,6 +252,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     error_code ignored;
     cells_.close(ignored);
     keep_.cancel();
+    idle_.cancel();
     removeFolder();
     beast::get_lowest_layer(ws_).socket().close(ignored);
   }
@@ -215,11 +272,6 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     folder_ = pattern;
     const fs::path drive = folder_ / "A";
     if (mkdir(drive.c_str(), 0700) != 0) return false;
-    const bool drop = config.runAsUid != static_cast<uid_t>(-1);
-    if (drop && (chown(folder_.c_str(), config.runAsUid, config.runAsGid) != 0 ||
-                 chown(drive.c_str(), config.runAsUid, config.runAsGid) != 0)) {
-      return false;
-    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     // The interview's journal stands in the session's folder too, so that it goes with it: the
@@ -252,10 +304,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      if (drop && (setgroups(0, nullptr) != 0 || setgid(config.runAsGid) != 0 ||
-                   setuid(config.runAsUid) != 0)) {
-        _exit(126);
-      }
+      LimitChild();
       umask(077);
       execv(argv[0], argv.data());
       _exit(127);
@@ -292,7 +341,10 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
 
   void readPage() {
     ws_.async_read(page_, [self = shared_from_this()](error_code ec, size_t) {
+      // A message too long, text that is not UTF-8, a close or a broken frame: the page is gone.
       if (ec) return self->leave();
+      // Binary messages are no page's of ours.
+      if (!self->ws_.got_text()) return self->leave();
       const std::string message = beast::buffers_to_string(self->page_.data());
       self->page_.consume(self->page_.size());
       size_t start = 0;
@@ -300,9 +352,14 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
         size_t end = message.find('\n', start);
         if (end == std::string::npos) end = message.size();
         const std::string_view line(message.data() + start, end - start);
-        if (line.starts_with("s ") || line.starts_with("k ")) self->toProgram(line);
         start = end + 1;
+        // Lines of unknown kinds are passed over; a key line with a control character is a
+        // key the program refuses.
+        if (!line.starts_with("s ") && !line.starts_with("k ")) continue;
+        if (!self->allowKeys(KeysOf(line))) return self->cutOff();
+        self->toProgram(KeyLine(line) ? line : std::string_view("k refused"));
       }
+      self->stillWaiting();
       self->readPage();
     });
   }
@@ -343,8 +400,58 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
                         self->outbox_.clear();
                         return self->leave();
                       }
-                      if (!self->outbox_.empty()) self->writePage();
+                      if (!self->outbox_.empty()) return self->writePage();
+                      if (self->closing_) self->sendClose();
                     });
+  }
+
+  // Each key takes one of the page's allowance, which grows by the key rate each second up to
+  // a few seconds' worth (a burst of pasted text); a page that has none left floods.
+  static double Burst(int rate) { return std::max(5.0 * rate, 50.0); }
+
+  bool allowKeys(size_t keys) {
+    const auto now = std::chrono::steady_clock::now();
+    const double rate = server_.config().keyRate;
+    keyAllowance_ = std::min(
+        Burst(server_.config().keyRate),
+        keyAllowance_ + rate * std::chrono::duration<double>(now - lastKey_).count());
+    lastKey_ = now;
+    keyAllowance_ -= static_cast<double>(keys);
+    return keyAllowance_ >= 0;
+  }
+
+  // The idle time begins again with each key.
+  void stillWaiting() {
+    if (exited_) return;
+    idle_.expires_after(std::chrono::seconds(server_.config().idleSeconds));
+    idle_.async_wait([self = shared_from_this()](error_code ec) {
+      if (!ec) self->cutOff();
+    });
+  }
+
+  // holweb ends the interview (no key for too long, a flood of keys): the program is ended, and
+  // when it has, its folder goes and the page is told and closed.
+  void cutOff() {
+    if (cutOff_) return;
+    cutOff_ = true;
+    if (child_ > 0) kill(child_, SIGKILL);
+    if (exited_) {
+      removeFolder();
+      toPage("gone\n");
+      closePage();
+    }
+  }
+
+  void closePage() {
+    if (pageGone_) return;
+    // After what is queued for the page: the close goes as the last message.
+    closing_ = true;
+    if (outbox_.empty()) sendClose();
+  }
+
+  void sendClose() {
+    ws_.async_close(websocket::close_code::policy_error,
+                    [self = shared_from_this()](error_code) { self->leave(); });
   }
 
   // The visitor has left (closed the page, lost the connection): the interview ends, and its
@@ -357,6 +464,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     error_code ignored;
     cells_.close(ignored);
     keep_.cancel();
+    idle_.cancel();
     if (exited_) removeFolder();
   }
 
@@ -409,10 +517,15 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   websocket::stream<beast::tcp_stream> ws_;
   asio::local::stream_protocol::socket cells_;
   asio::steady_timer keep_;
+  asio::steady_timer idle_;
   fs::path folder_;
   pid_t child_ = -1;
   bool exited_ = false;
   bool pageGone_ = false;
+  bool cutOff_ = false;
+  bool closing_ = false;
+  std::chrono::steady_clock::time_point lastKey_;
+  double keyAllowance_;
   std::array<char, 16384> buffer_{};
   std::string program_;  // bytes of the program's last line, not yet ended
   beast::flat_buffer page_;
@@ -452,6 +565,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (const size_t query = target.find('?'); query != std::string::npos) target.resize(query);
     if (websocket::is_upgrade(request_)) {
       if (target != "/cells" || !sameOrigin()) return send(plain(http::status::forbidden, "forbidden\n"));
+      if (full()) return send(busy());
       stream_.expires_never();
       const std::string id = RandomId();
       auto visitor = std::make_shared<Visitor>(
@@ -478,6 +592,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
     for (const Asset& asset : assets) {
       if (target != asset.target) continue;
+      if (asset.type[5] == 'h' && full()) return send(busy());
       const std::optional<std::string> bytes = ReadRegular(asset.file);
       if (!bytes) return send(plain(http::status::not_found, "not found\n"));
       Response res = response(http::status::ok, asset.type, *bytes);
@@ -505,6 +620,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(plain(http::status::not_found, "not found\n"));
   }
 
+  bool full() const {
+    return server_.interviews() >= static_cast<size_t>(server_.config().mostInterviews);
+  }
+
+  // The short page of a holweb that runs as many interviews as it may.
+  Response busy() {
+    Response res = response(http::status::service_unavailable, "text/html; charset=utf-8",
+                            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                            "<title>HOLVENTA questionnaire</title></head><body>\n"
+                            "<p>All the questionnaire's places are taken. Please come back in a "
+                            "few minutes.</p>\n</body></html>\n");
+    res.set(http::field::retry_after, "120");
+    res.set(http::field::cache_control, "no-store");
+    return res;
+  }
+
   // A WebSocket from another site's page would start interviews in the visitor's name.
   bool sameOrigin() const {
     const auto origin = request_.find(http::field::origin);
@@ -521,8 +652,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     res.set(http::field::content_type, type);
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
+    // Only holweb's own script, style, font and socket; no frame may hold the page.
     res.set("Content-Security-Policy",
-            "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+            "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; "
+            "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
+            "frame-ancestors 'none'");
+    res.set("X-Frame-Options", "DENY");
     res.keep_alive(request_.keep_alive());
     res.body() = std::move(body);
     res.prepare_payload();
@@ -560,17 +695,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct Server::Net {
-  Net(asio::io_context& io) : acceptor(io), children(io, SIGCHLD) {}
+  Net(tcp::acceptor listening, asio::io_context& io)
+      : acceptor(std::move(listening)), children(io, SIGCHLD) {}
   tcp::acceptor acceptor;
   asio::signal_set children;
 };
 
-Server::Server(asio::io_context& io, const tcp::endpoint& where, ServerConfig config)
-    : io_(io), config_(std::move(config)), net_(std::make_unique<Net>(io)) {
-  net_->acceptor.open(where.protocol());
-  net_->acceptor.set_option(asio::socket_base::reuse_address(true));
-  net_->acceptor.bind(where);
-  net_->acceptor.listen();
+Server::Server(asio::io_context& io, tcp::acceptor listening, ServerConfig config)
+    : io_(io), config_(std::move(config)), net_(std::make_unique<Net>(std::move(listening), io)) {
   accept();
   waitForChildren();
 }
@@ -624,6 +756,12 @@ void Server::remove(const std::string& id) {
   visitors_.erase(id);
 }
 
+size_t Server::interviews() const {
+  size_t n = 0;
+  for (const auto& [id, visitor] : visitors_) n += visitor->running() ? 1 : 0;
+  return n;
+}
+
 void Server::stop() {
   if (stopped_) return;
   stopped_ = true;
@@ -633,8 +771,6 @@ void Server::stop() {
   const auto all = visitors_;
   for (const auto& [id, visitor] : all) visitor->end();
   visitors_.clear();
-  std::error_code gone;
-  fs::remove_all(config_.sessionsDir, gone);
 }
 
 }  // namespace holventa::web

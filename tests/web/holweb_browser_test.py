@@ -60,15 +60,24 @@ def wait_until(what, done, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
-class Holweb:
-    """holweb on a free port of 127.0.0.1, its sessions' folders in a temporary folder."""
+# holweb refuses root: run by root, the tests have it become nobody, who owns their folder.
+AS_USER = ["--user=nobody"] if os.geteuid() == 0 else []
 
-    def __init__(self, *args):
-        self.tmp = tempfile.mkdtemp(prefix="holweb-test-")
+
+class Holweb:
+    """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder."""
+
+    def __init__(self, *args, tmp=None, listen="127.0.0.1:0"):
+        self.tmp = tmp or tempfile.mkdtemp(prefix="holweb-test-")
         os.chmod(self.tmp, 0o755)
+        if os.geteuid() == 0:
+            os.chown(self.tmp, 65534, 65534)
+        self.folder = os.path.join(self.tmp, "sessions")
         env = dict(os.environ, TMPDIR=self.tmp, **FIXED)
+        env.pop("XDG_RUNTIME_DIR", None)
         self.process = subprocess.Popen(
-            [os.environ["HOLWEB"], "--listen=127.0.0.1:0", *args],
+            [os.environ["HOLWEB"], "--listen=" + listen, "--sessions=" + self.folder,
+             *AS_USER, *args],
             env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
         ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
         line = self.process.stderr.readline().decode() if ready else ""
@@ -80,20 +89,19 @@ class Holweb:
 
     def sessions(self):
         """The sessions' folders that stand now."""
-        out = []
-        for top in os.listdir(self.tmp):
-            if top.startswith("holweb."):
-                base = os.path.join(self.tmp, top)
-                out += [os.path.join(base, s) for s in os.listdir(base)]
-        return out
+        if not os.path.isdir(self.folder):
+            return []
+        return [os.path.join(self.folder, s) for s in os.listdir(self.folder)
+                if s.startswith("session.")]
 
-    def stop(self):
+    def stop(self, keep=False):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(TIMEOUT)
         self.rest = self.process.stderr.read().decode()
         self.process.stderr.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def browser(downloads=None):
