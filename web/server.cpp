@@ -148,6 +148,15 @@ void LimitChild() {
 #endif
 }
 
+// The end of a page's connection that any page may meet (closed, reset, silent), as against
+// what breaks the protocol.
+bool Gone(const error_code& ec) {
+  return ec == websocket::error::closed || ec == asio::error::eof ||
+         ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+         ec == asio::error::broken_pipe || ec == beast::error::timeout ||
+         ec == asio::error::timed_out;
+}
+
 std::string ExitStatus(int status) {
   if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return std::to_string(128 + WTERMSIG(status));
@@ -174,44 +183,64 @@ std::string RandomId() {
   return out;
 }
 
-// One visitor: the page's WebSocket, the holquest that runs the interview, its folder and what
-// can be downloaded from it.
+using Ws = websocket::stream<beast::tcp_stream>;
+
+// One page that speaks for a visitor: its WebSocket and what is queued for it.
+struct PageSocket {
+  explicit PageSocket(Ws s) : ws(std::move(s)) {}
+  Ws ws;
+  beast::flat_buffer in;
+  std::deque<std::string> outbox;
+  bool closing = false;
+};
+
+// The subprotocol every page asks for; a page that held a session asks for
+// "holventa-session.TOKEN" too.
+constexpr std::string_view kCellsProtocol = "holventa-cells";
+constexpr std::string_view kSessionProtocol = "holventa-session.";
+
+// One visitor: the interview that holquest runs, its folder and what can be downloaded from it,
+// and the page that speaks for it now, if any. A page that goes (a reload, a lost connection, a
+// closed tab) leaves the interview standing: a page that names its token takes it again, and
+// is sent everything the program drew, so that it shows the screen whole. Only the idle time,
+// the end of the program or holweb end it.
 class Visitor : public std::enable_shared_from_this<Visitor> {
  public:
   struct Download {
     std::string name, bytes;
   };
 
-  Visitor(Server& server, std::string id, websocket::stream<beast::tcp_stream> ws)
+  Visitor(Server& server, std::string id)
       : server_(server),
         id_(std::move(id)),
-        ws_(std::move(ws)),
+        token_(RandomId()),
         cells_(server.io()),
         keep_(server.io()),
         idle_(server.io()),
         lastKey_(std::chrono::steady_clock::now()),
         keyAllowance_(Burst(server.config().keyRate)) {}
 
-  void start(http::request<http::string_body> req) {
-    ws_.read_message_max(server_.config().largestMessage);
-    // A visitor whose browser has gone without a word (a lost network, a closed laptop) has
-    // left when a ping goes unanswered.
+  const std::string& token() const { return token_; }
+
+  // A page's WebSocket, the visitor's first or one again.
+  void attach(Ws ws, http::request<http::string_body> req, bool subprotocol) {
+    auto page = std::make_shared<PageSocket>(std::move(ws));
+    page->ws.read_message_max(server_.config().largestMessage);
+    // A page whose browser has gone without a word (a lost network, a closed laptop) has gone
+    // when a ping goes unanswered.
     websocket::stream_base::timeout timeouts =
         websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeouts.idle_timeout = std::chrono::seconds(30);
     timeouts.keep_alive_pings = true;
-    ws_.set_option(timeouts);
-    ws_.async_accept(req, [self = shared_from_this()](error_code ec) {
-      if (ec) return self->leave();
-      if (!self->spawn()) {
-        self->toPage("end 1\n");
-        self->exited_ = true;
-        self->removeFolder();
-        return self->readPage();
-      }
-      self->readProgram();
-      self->readPage();
-      self->stillWaiting();
+    page->ws.set_option(timeouts);
+    if (subprotocol) {
+      page->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+        res.set(http::field::sec_websocket_protocol, std::string(kCellsProtocol));
+      }));
+    }
+    page->ws.async_accept(req, [self = shared_from_this(), page](error_code ec) {
+      if (ec) return self->detach(page);
+      self->took(page);
     });
   }
 
@@ -224,25 +253,16 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     child_ = -1;
     snapshot(true);
     idle_.cancel();
-    if (pageGone_) return removeFolder();
     toPage("end " + ExitStatus(status) + "\n");
-    if (cutOff_) {
-      // Ended by holweb (no key for too long, a flood of keys): nothing of it is kept.
-      removeFolder();
-      toPage("gone\n");
-      return closePage();
-    }
+    if (cutOff_) return finish(true);
     keep_.expires_after(std::chrono::seconds(server_.config().keepSeconds));
     keep_.async_wait([self = shared_from_this()](error_code ec) {
-      if (ec) return;
-      self->removeFolder();
-      self->toPage("gone\n");
+      if (!ec) self->finish(false);
     });
   }
 
   // holweb stops: the interview ends at once and its folder goes.
   void end() {
-    pageGone_ = true;
     if (child_ > 0) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -254,7 +274,8 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     keep_.cancel();
     idle_.cancel();
     removeFolder();
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (page_) beast::get_lowest_layer(page_->ws).socket().close(ignored);
+    page_.reset();
   }
 
   const Download* download(std::string_view what) const {
@@ -264,6 +285,27 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   }
 
  private:
+  void took(const std::shared_ptr<PageSocket>& page) {
+    if (page_) {
+      // The page before it (another tab of the same session) is let go.
+      error_code ignored;
+      beast::get_lowest_layer(page_->ws).socket().close(ignored);
+    }
+    page_ = page;
+    // The session's token first (only this page is told it), then all the page has missed.
+    send(page, "session " + token_ + "\n" + transcript_);
+    readPage(page);
+    if (started_) return;
+    started_ = true;
+    if (!spawn()) {
+      toPage("end 1\n");
+      exited_ = true;
+      return finish(false);
+    }
+    readProgram();
+    stillWaiting();
+  }
+
   // A folder of its own, drive A: in it, and holquest started there on a socket.
   bool spawn() {
     const ServerConfig& config = server_.config();
@@ -339,14 +381,16 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     if (waits) snapshot(false);
   }
 
-  void readPage() {
-    ws_.async_read(page_, [self = shared_from_this()](error_code ec, size_t) {
-      // A message too long, text that is not UTF-8, a close or a broken frame: the page is gone.
-      if (ec) return self->leave();
+  void readPage(const std::shared_ptr<PageSocket>& page) {
+    page->ws.async_read(page->in, [self = shared_from_this(), page](error_code ec, size_t) {
+      if (page != self->page_) return self->detach(page);
+      // A page closed or lost: the interview stands for a page to take it again. A message too
+      // long, text that is not UTF-8 or a broken frame is no page of ours: the session ends.
+      if (ec) return self->detach(page, !Gone(ec));
       // Binary messages are no page's of ours.
-      if (!self->ws_.got_text()) return self->leave();
-      const std::string message = beast::buffers_to_string(self->page_.data());
-      self->page_.consume(self->page_.size());
+      if (!page->ws.got_text()) return self->detach(page, true);
+      const std::string message = beast::buffers_to_string(page->in.data());
+      page->in.consume(page->in.size());
       size_t start = 0;
       while (start < message.size()) {
         size_t end = message.find('\n', start);
@@ -360,7 +404,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
         self->toProgram(KeyLine(line) ? line : std::string_view("k refused"));
       }
       self->stillWaiting();
-      self->readPage();
+      self->readPage(page);
     });
   }
 
@@ -385,24 +429,29 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
                       });
   }
 
+  // What goes to the page is kept too, for a page that takes the session again.
   void toPage(std::string message) {
-    if (pageGone_) return;
-    outbox_.push_back(std::move(message));
-    if (outbox_.size() == 1) writePage();
+    transcript_ += message;
+    if (page_) send(page_, std::move(message));
   }
 
-  void writePage() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(outbox_.front()),
-                    [self = shared_from_this()](error_code ec, size_t) {
-                      self->outbox_.pop_front();
-                      if (ec) {
-                        self->outbox_.clear();
-                        return self->leave();
-                      }
-                      if (!self->outbox_.empty()) return self->writePage();
-                      if (self->closing_) self->sendClose();
-                    });
+  void send(const std::shared_ptr<PageSocket>& page, std::string message) {
+    page->outbox.push_back(std::move(message));
+    if (page->outbox.size() == 1) writePage(page);
+  }
+
+  void writePage(const std::shared_ptr<PageSocket>& page) {
+    page->ws.text(true);
+    page->ws.async_write(asio::buffer(page->outbox.front()),
+                         [self = shared_from_this(), page](error_code ec, size_t) {
+                           page->outbox.pop_front();
+                           if (ec) {
+                             page->outbox.clear();
+                             return self->detach(page);
+                           }
+                           if (!page->outbox.empty()) return self->writePage(page);
+                           if (page->closing) self->sendClose(page);
+                         });
   }
 
   // Each key takes one of the page's allowance, which grows by the key rate each second up to
@@ -429,43 +478,41 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     });
   }
 
-  // holweb ends the interview (no key for too long, a flood of keys): the program is ended, and
-  // when it has, its folder goes and the page is told and closed.
+  // holweb ends the interview (no key for too long, a flood of keys, a page not of ours): the
+  // program is ended, and when it has, its folder goes and the page is told and closed.
   void cutOff() {
     if (cutOff_) return;
     cutOff_ = true;
     if (child_ > 0) kill(child_, SIGKILL);
-    if (exited_) {
-      removeFolder();
-      toPage("gone\n");
-      closePage();
+    if (exited_) finish(true);
+  }
+
+  // The session is over: its folder and downloads go, the page is told (and closed, when holweb
+  // ended it), and no page can take it again.
+  void finish(bool close) {
+    removeFolder();
+    toPage("gone\n");
+    if (close && page_) {
+      page_->closing = true;
+      if (page_->outbox.empty()) sendClose(page_);
     }
+    transcript_.clear();
+    server_.remove(id_);
   }
 
-  void closePage() {
-    if (pageGone_) return;
-    // After what is queued for the page: the close goes as the last message.
-    closing_ = true;
-    if (outbox_.empty()) sendClose();
+  void sendClose(const std::shared_ptr<PageSocket>& page) {
+    page->ws.async_close(websocket::close_code::policy_error,
+                         [self = shared_from_this(), page](error_code) { self->detach(page); });
   }
 
-  void sendClose() {
-    ws_.async_close(websocket::close_code::policy_error,
-                    [self = shared_from_this()](error_code) { self->leave(); });
-  }
-
-  // The visitor has left (closed the page, lost the connection): the interview ends, and its
-  // folder goes once the program has.
-  void leave() {
-    if (pageGone_) return;
-    pageGone_ = true;
-    outbox_.clear();
-    if (child_ > 0) kill(child_, SIGTERM);
+  // A page has gone (closed, reloaded, lost): the interview stands until the idle time ends it.
+  // A page that sent what no page of ours sends ends its session.
+  void detach(const std::shared_ptr<PageSocket>& page, bool hostile = false) {
+    // The page is told why, where its socket still works.
+    if (hostile && page == page_ && !cutOff_) return cutOff();
     error_code ignored;
-    cells_.close(ignored);
-    keep_.cancel();
-    idle_.cancel();
-    if (exited_) removeFolder();
+    beast::get_lowest_layer(page->ws).socket().close(ignored);
+    if (page == page_) page_.reset();
   }
 
   void removeFolder() {
@@ -476,7 +523,6 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     }
     pages_.reset();
     dataFile_.reset();
-    if (pageGone_) server_.remove(id_);
   }
 
   // What the folder holds now that can be downloaded; the page is told of what is new.
@@ -513,23 +559,22 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   }
 
   Server& server_;
-  std::string id_;
-  websocket::stream<beast::tcp_stream> ws_;
+  std::string id_;     // the name of its downloads
+  std::string token_;  // the session's name, which only its page holds
+  std::shared_ptr<PageSocket> page_;
+  std::string transcript_;  // all that went to the page
+  bool started_ = false;
   asio::local::stream_protocol::socket cells_;
   asio::steady_timer keep_;
   asio::steady_timer idle_;
   fs::path folder_;
   pid_t child_ = -1;
   bool exited_ = false;
-  bool pageGone_ = false;
   bool cutOff_ = false;
-  bool closing_ = false;
   std::chrono::steady_clock::time_point lastKey_;
   double keyAllowance_;
   std::array<char, 16384> buffer_{};
   std::string program_;  // bytes of the program's last line, not yet ended
-  beast::flat_buffer page_;
-  std::deque<std::string> outbox_;
   std::deque<std::string> keys_;
   size_t pendingKeys_ = 0;
   std::optional<Download> pages_, dataFile_;
@@ -565,13 +610,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (const size_t query = target.find('?'); query != std::string::npos) target.resize(query);
     if (websocket::is_upgrade(request_)) {
       if (target != "/cells" || !sameOrigin()) return send(plain(http::status::forbidden, "forbidden\n"));
-      if (full()) return send(busy());
+      // The page names the session it held, if any, among its subprotocols.
+      bool cells = false;
+      std::shared_ptr<Visitor> visitor;
+      const std::string offered(request_[http::field::sec_websocket_protocol]);
+      for (size_t at = 0; at <= offered.size();) {
+        size_t comma = offered.find(',', at);
+        if (comma == std::string::npos) comma = offered.size();
+        std::string_view one(offered.data() + at, comma - at);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+        if (one == kCellsProtocol) cells = true;
+        if (one.starts_with(kSessionProtocol)) {
+          visitor = server_.byToken(one.substr(kSessionProtocol.size()));
+        }
+        at = comma + 1;
+      }
+      if (!visitor) {
+        if (full()) return send(busy());
+        const std::string id = RandomId();
+        visitor = std::make_shared<Visitor>(server_, id);
+        server_.add(id, visitor);
+      }
       stream_.expires_never();
-      const std::string id = RandomId();
-      auto visitor = std::make_shared<Visitor>(
-          server_, id, websocket::stream<beast::tcp_stream>(std::move(stream_)));
-      server_.add(id, visitor);
-      visitor->start(std::move(request_));
+      visitor->attach(Ws(std::move(stream_)), std::move(request_), cells);
       return;
     }
     if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
@@ -754,6 +816,19 @@ void Server::add(const std::string& id, std::shared_ptr<Visitor> visitor) {
 
 void Server::remove(const std::string& id) {
   visitors_.erase(id);
+}
+
+std::shared_ptr<Visitor> Server::byToken(std::string_view token) const {
+  for (const auto& [id, visitor] : visitors_) {
+    const std::string& mine = visitor->token();
+    // Compared in a time that does not depend on where they differ.
+    unsigned char differ = mine.size() != token.size();
+    for (size_t i = 0; i < mine.size() && i < token.size(); ++i) {
+      differ |= static_cast<unsigned char>(mine[i] ^ token[i]);
+    }
+    if (differ == 0) return visitor;
+  }
+  return nullptr;
 }
 
 size_t Server::interviews() const {

@@ -2,8 +2,9 @@
 // WebSocket an interview of their own, run by holquest on its cell display in a private folder.
 // The WebSocket carries the program's cell messages to the page and the page's key messages to
 // the program (console/cell_protocol.h); the printed pages and the data file are offered for
-// download, at an address only that visitor's page is told, as soon as they exist. When the
-// visitor leaves, or a while after the interview ended, the folder is removed.
+// download, at an address only that visitor's page is told, as soon as they exist. A page that
+// goes leaves its interview standing for a page that names the session's token; the folder is
+// removed when the interview has stood too long without a key, or a while after it ended.
 //
 // HTTP and WebSocket are Boost.Beast's, on one Boost.Asio thread. Nothing of what a visitor
 // types or gets is logged.
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace holventa::web {
 
@@ -60,6 +62,8 @@ class Server {
   const ServerConfig& config() const { return config_; }
   boost::asio::io_context& io() { return io_; }
   std::shared_ptr<Visitor> visitor(const std::string& id) const;
+  // The session a page holds the token of, if it stands.
+  std::shared_ptr<Visitor> byToken(std::string_view token) const;
   void add(const std::string& id, std::shared_ptr<Visitor> visitor);
   void remove(const std::string& id);
   // Interviews whose program has not ended yet (the limit counts these).

@@ -4,7 +4,7 @@
 The interview typed in the page shows, step by step, the terminal's screens for the same answers
 (terminal_reference, run first on the same fixed clock), and the printed pages and the data file
 downloaded from the page are the terminal run's bytes. Also: the editing keys, a refused answer,
-a phone's keyboard, ending from the page, the outputs removed after the time to keep them, two
+a phone's keyboard, a reload mid-interview, ending from the page, the outputs removed after the time to keep them, two
 visitors who never meet, and the live region read from the browser's accessibility tree.
 
 The programs are named by the environment: HOLWEB, HOLQUEST, TERMINAL_REFERENCE; HOLWEB_SCREENSHOT
@@ -311,6 +311,42 @@ class TheInterviewInThePage(unittest.TestCase):
         with open(os.path.join(ref.folder, "A", name), "rb") as f:
             self.assertEqual(data, f.read())
 
+    def test_a_reload_finds_the_interview_where_it_stood(self):
+        ref = Reference.get()
+        page = Page(self.driver, self.web.url)
+        reloads = {len(ref.steps) // 3, 2 * len(ref.steps) // 3}
+        for n, step in enumerate(ref.steps, 1):
+            page.type(step["keys"])
+            want = free_space_aside(step["screen"])
+            wait_until("the terminal's screen", lambda: free_space_aside(page.rows()) == want and
+                       page.cursor() == [step["row"], step["col"]])
+            if n in reloads:
+                # The page again: the same screen, the same cursor, the same downloads offered,
+                # and no new interview.
+                offered = [self.driver.find_element(By.ID, i).get_attribute("hidden")
+                           for i in ("pages", "datafile")]
+                folders = self.web.sessions()
+                self.driver.refresh()
+                page.keys = self.driver.find_element(By.ID, "keys")
+                wait_until("the screen drawn whole again",
+                           lambda: free_space_aside(page.rows()) == want and
+                           page.cursor() == [step["row"], step["col"]])
+                self.assertEqual([self.driver.find_element(By.ID, i).get_attribute("hidden")
+                                  for i in ("pages", "datafile")], offered)
+                self.assertEqual(self.web.sessions(), folders)
+        page.type("\r")
+        page.wait_for("PROGRAM HOLVENTA version 1.0")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        # Reloaded after the end, the page still offers the outputs.
+        self.driver.refresh()
+        wait_until("the end again", lambda: page.state() == "The interview has ended.")
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            self.assertTrue(download(self.driver, "pages", self.downloads)[1] == f.read(),
+                            "the PDF files differ")
+        name, data = download(self.driver, "datafile", self.downloads)
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            self.assertEqual(data, f.read())
+
     def test_editing_keys_refusals_and_a_phones_keyboard(self):
         page = Page(self.driver, self.web.url)
         page.wait_for("Enter your complete name", 10, 44)
@@ -465,11 +501,11 @@ class TwoVisitors(unittest.TestCase):
             with self.assertRaises(urllib.error.HTTPError) as e:
                 urllib.request.urlopen(url)
             self.assertEqual(e.exception.code, 404)
-        # The first visitor leaves: that folder goes, the other's stays and still serves.
+        # The first visitor leaves: that folder stays for the time to keep it (a reload finds
+        # it), and the other's still serves.
         first = set(self.web.sessions())
         self.drivers[0].get("about:blank")
-        wait_until("the first folder removed", lambda: len(self.web.sessions()) == 1)
-        self.assertTrue(set(self.web.sessions()) < first)
+        self.assertEqual(set(self.web.sessions()), first)
         with urllib.request.urlopen(urls[1]) as r:
             self.assertEqual(r.read(), files[1][1])
 

@@ -10,6 +10,7 @@ the tables, holweb still serves a new visitor.
 
 import base64
 import os
+import re
 import socket
 import struct
 import subprocess
@@ -60,13 +61,15 @@ def get(web, target, *headers):
 class Socket:
     """A page's WebSocket, by hand: frames as a client sends them (masked), read unmasked."""
 
-    def __init__(self, web, origin="same"):
+    def __init__(self, web, origin="same", protocols=None):
         host, port = address(web)
         self.s = socket.create_connection((host, port), timeout=TIMEOUT)
         key = base64.b64encode(os.urandom(16)).decode()
         head = ("GET /cells HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
                 "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
                 % (host, port, key))
+        if protocols:
+            head += "Sec-WebSocket-Protocol: %s\r\n" % ", ".join(protocols)
         if origin == "same":
             head += "Origin: http://%s:%d\r\n" % (host, port)
         elif origin:
@@ -185,6 +188,8 @@ class Served:
         status, data = get(self.web, "/")
         self.assertEqual(status, 200, row)
         sock = started(self.web)
+        sock.send("k break")  # and that visitor's interview ends
+        sock.wait_for("\nend 130\n")
         sock.close()
 
 
@@ -251,7 +256,7 @@ class Responses(Served, unittest.TestCase):
 
 
 class BadSocketInput(Served, unittest.TestCase):
-    options = ["--largest-message=4096"]
+    options = ["--largest-message=4096", "--keep=0"]
 
     def test_each_row_ends_at_most_its_own_session(self):
         def unknown(s):
@@ -287,23 +292,33 @@ class BadSocketInput(Served, unittest.TestCase):
             s.s.sendall(b"\x81\xfe\x10")
             s.s.shutdown(socket.SHUT_WR)
 
-        # (the row, whether the session goes on)
-        rows = [(unknown, True), (refused, True), (oversized, False), (fragmented_flood, False),
-                (invalid_utf8, False), (binary, False), (closed_mid_message, False),
-                (half_a_frame, False)]
-        for row, goes_on in rows:
+        # (the row, what becomes of the session): it goes on; it ends, its folder removed; or
+        # its page is gone (a connection lost mid-message) and the interview stands for a page
+        # to take it again.
+        rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "ends"),
+                (fragmented_flood, "ends"), (invalid_utf8, "ends"), (binary, "ends"),
+                (closed_mid_message, "stands"), (half_a_frame, "stands")]
+        standing = 0
+        for row, then in rows:
             s = started(self.web)
             row(s)
-            if goes_on:
+            if then == "goes on":
                 s.send("s B")
                 s.wait_for("B")
                 self.assertIsNone(s.closed, row.__name__)
+                s.send("k break")  # CONTROL + BREAK: the interview ends
+                s.wait_for("\nend 130\n")
+            elif then == "ends":
+                # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
+                self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
             else:
-                self.assertIsNotNone(s.wait_for_end(), row.__name__)
+                self.assertEqual(s.wait_for_end(), "eof", row.__name__)
+                standing += 1
             s.close()
-            # Its folder goes with it, and the others' stay.
+            # An ended session's folder goes, and the others' stay.
             wait_until("the folders of the ended sessions removed",
-                       lambda: not self.web.sessions())
+                       lambda: len(self.web.sessions()) == standing)
+            self.assertEqual(len(children(self.web)), standing, row.__name__)
             self.still_serves(row.__name__)
 
 
@@ -360,7 +375,7 @@ class Limits(unittest.TestCase):
             self.assertEqual(len(children(self.web)), 2, row)
             self.assertEqual(len(self.web.sessions()), 2, row)
         # A place freed is a place again.
-        first.close()
+        first.send("k break")
         wait_until("the first interview ended", lambda: len(children(self.web)) == 1)
         started(self.web).close()
         second.close()
@@ -394,6 +409,45 @@ class Limits(unittest.TestCase):
         started(self.web).close()
         other.close()
         flood.close()
+
+    def test_a_page_takes_its_session_again_by_its_token_alone(self):
+        self.web = Holweb("--idle=5", "--keep=0")
+        first = Socket(self.web, protocols=["holventa-cells"])
+        first.wait_for("\nw\n")
+        token = re.match(r"session ([0-9a-f]{32})\n", first.text).group(1)
+        first.send("s JOHN")
+        first.wait_for("JOHN")
+        first.close()  # the tab closed: the interview stands
+        self.assertEqual(len(self.web.sessions()), 1)
+        wrong = token[:-1] + ("0" if token[-1] != "0" else "1")
+        for row, offered in [("the token", token), ("a wrong token", wrong),
+                             ("no token", None)]:
+            protocols = ["holventa-cells"] + (["holventa-session." + offered] if offered else [])
+            before = set(children(self.web))
+            sock = Socket(self.web, protocols=protocols)
+            sock.wait_for("\nw\n")
+            if offered == token:
+                # The same session: everything drawn, with what was typed, and no new process.
+                self.assertTrue(sock.text.startswith("session %s\nholventa-cells 1\n" % token))
+                self.assertIn("JOHN", sock.text)
+                self.assertEqual(set(children(self.web)), before, row)
+                sock.send("k enter")  # a key: the idle time begins again
+                sock.close()
+            else:
+                # Another session of its own: never the one the token names.
+                self.assertNotIn("JOHN", sock.text, row)
+                self.assertNotIn(token, sock.text, row)
+                self.assertEqual(len(set(children(self.web)) - before), 1, row)
+                sock.send("k break")
+                sock.wait_for("\nend 130\n")
+                sock.close()
+        # No page comes back: the idle time ends the interview, and its folder goes.
+        wait_until("the idle interview ended", lambda: not self.web.sessions()
+                   and not children(self.web))
+        sock = Socket(self.web, protocols=["holventa-cells", "holventa-session." + token])
+        sock.wait_for("\nw\n")
+        self.assertNotIn("JOHN", sock.text)
+        sock.close()
 
     def test_each_interview_runs_with_resource_limits(self):
         self.web = Holweb()
