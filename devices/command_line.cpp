@@ -16,7 +16,8 @@ namespace {
 
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
-enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay, kListen, kKeep };
+enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay, kListen, kKeep,
+                 kUser, kSessions, kInterviews, kIdle, kLargestMessage, kKeyRate };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
@@ -33,6 +34,12 @@ constexpr option kAllOptions[] = {
 constexpr option kWebOptions[] = {
     {"listen", required_argument, nullptr, kListen},
     {"keep", required_argument, nullptr, kKeep},
+    {"user", required_argument, nullptr, kUser},
+    {"sessions", required_argument, nullptr, kSessions},
+    {"interviews", required_argument, nullptr, kInterviews},
+    {"idle", required_argument, nullptr, kIdle},
+    {"largest-message", required_argument, nullptr, kLargestMessage},
+    {"key-rate", required_argument, nullptr, kKeyRate},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -126,7 +133,9 @@ std::string HelpText(const ProgramInfo& program) {
   const std::string name(program.name);
   std::string out;
   if (program.web) {
-    out += "Usage: " + name + " [--listen=ADDR:PORT] [--keep=SECONDS]\n";
+    out += "Usage: " + name + " [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]\n";
+    out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
+    out += "              [--sessions=DIR] [--user=NAME]\n";
   } else if (program.devices) {
     out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n";
     out += "                [--resume | --new | --check]\n";
@@ -156,6 +165,19 @@ std::string HelpText(const ProgramInfo& program) {
     out += "  --keep=SECONDS    how long a visitor's printed pages and data file stay\n";
     out += "                    after the interview ended (default: " +
            std::to_string(kDefaultKeepSeconds) + ")\n";
+    out += "  --idle=SECONDS    how long an interview may stand without a key before it is\n";
+    out += "                    ended (default: " + std::to_string(kDefaultIdleSeconds) + ")\n";
+    out += "  --interviews=N    the most interviews at once; past it a visitor is told to\n";
+    out += "                    come back later (default: " +
+           std::to_string(kDefaultInterviews) + ")\n";
+    out += "  --largest-message=BYTES  the largest message a page may send (default: " +
+           std::to_string(kDefaultLargestMessage) + ")\n";
+    out += "  --key-rate=N      the most keys a second a page may send, on average; a page\n";
+    out += "                    that sends more has its interview ended (default: " +
+           std::to_string(kDefaultKeyRate) + ")\n";
+    out += "  --sessions=DIR    the folder of this holweb's sessions (default:\n";
+    out += "                    $XDG_RUNTIME_DIR/holweb-PORT, or $TMPDIR/holweb-UID-PORT)\n";
+    out += "  --user=NAME       started as root, listen and then run as the user NAME\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -197,6 +219,10 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   bool journalNamed = false;
   std::string listen(program.listenDefault);
   cmd.keepSeconds = kDefaultKeepSeconds;
+  cmd.idleSeconds = kDefaultIdleSeconds;
+  cmd.mostInterviews = kDefaultInterviews;
+  cmd.largestMessage = kDefaultLargestMessage;
+  cmd.keyRate = kDefaultKeyRate;
 
   // getopt_long reorders the array it is given: it works on a copy.
   std::vector<char*> args(argv, argv + argc);
@@ -253,6 +279,36 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
         cmd.keepSeconds = static_cast<int>(*seconds);
         break;
       }
+      case kIdle:
+      case kInterviews:
+      case kLargestMessage:
+      case kKeyRate: {
+        struct Range {
+          long low, high;
+          const char* what;
+          int CommandLine::*field;
+        };
+        const Range range = code == kIdle ? Range{1, 7 * 24 * 3600, "a number of seconds", &CommandLine::idleSeconds}
+                            : code == kInterviews ? Range{1, 100000, "a number of interviews", &CommandLine::mostInterviews}
+                            : code == kLargestMessage ? Range{64, 1 << 24, "a number of bytes", &CommandLine::largestMessage}
+                                                      : Range{1, 100000, "a number of keys", &CommandLine::keyRate};
+        const auto value = WholeNumber(optarg, range.low, range.high);
+        if (!value) {
+          return wrong("--" + NameOf(options, code) + ": '" + std::string(optarg) + "' is not " +
+                       range.what + " from " + std::to_string(range.low) + " to " +
+                       std::to_string(range.high));
+        }
+        cmd.*range.field = static_cast<int>(*value);
+        break;
+      }
+      case kUser:
+        if (*optarg == '\0') return wrong("--user: the name of a user is needed");
+        cmd.runAsUser = optarg;
+        break;
+      case kSessions:
+        if (*optarg != '/') return wrong("--sessions: '" + std::string(optarg) + "' is not an absolute path");
+        cmd.sessionsDir = optarg;
+        break;
       case kHelp:
         cmd.out = HelpText(program);
         return cmd;

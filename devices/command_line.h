@@ -1,6 +1,7 @@
 // The command line of both programs, in the GNU style (getopt_long): holquest takes
 // --printer=TARGET, --drive-a=DIR and --journal=FILE (or --printer TARGET, ...), --resume, --new
-// and --check; both take --help and --version; holweb takes --listen=ADDR:PORT and --keep=SECONDS.
+// and --check; both take --help and --version; holweb takes --listen=ADDR:PORT, --keep=SECONDS
+// and its limits, --sessions=DIR and --user=NAME.
 // A wrong command line is one line saying what is wrong and a pointer to --help on
 // standard error, exit status 2; --help and --version print on standard output, exit status 0.
 // Parsing is pure: the caller prints what it is told and starts the terminal only for a run.
@@ -52,10 +53,21 @@ struct CommandLine {
   std::string listenAddress;
   int listenPort = 0;
   int keepSeconds = 0;
+  // holweb's limits (see the defaults below), its sessions' folder ("": its default) and, started
+  // as root, the user it runs as ("": none named, and root is refused).
+  int idleSeconds = 0, mostInterviews = 0, largestMessage = 0, keyRate = 0;
+  std::string sessionsDir, runAsUser;
 };
 
 // holweb's default for --keep: a quarter of an hour to take the outputs.
 inline constexpr int kDefaultKeepSeconds = 900;
+// holweb's limits, for a machine of 2 cores and 24 GiB: half an hour without a key ends an
+// interview; 100 interviews at once (each holquest takes a few MiB and waits on a person); a
+// page's message of a few characters; 30 keys a second on average (a person types under 10).
+inline constexpr int kDefaultIdleSeconds = 1800;
+inline constexpr int kDefaultInterviews = 100;
+inline constexpr int kDefaultLargestMessage = 4096;
+inline constexpr int kDefaultKeyRate = 30;
 
 CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const argv[]);
 

@@ -358,6 +358,14 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
       {kWeb, {"--listen=h:65536"}, "holweb: --listen: 'h:65536' is not ADDR:PORT (such as 127.0.0.1:8080)"},
       {kWeb, {"--keep=1m"}, "holweb: --keep: '1m' is not a number of seconds from 0 to 604800"},
       {kWeb, {"--printer=x"}, "holweb: unrecognized option '--printer=x'"},
+      {kWeb, {"--idle=0"}, "holweb: --idle: '0' is not a number of seconds from 1 to 604800"},
+      {kWeb, {"--interviews=-1"}, "holweb: --interviews: '-1' is not a number of interviews from 1 to 100000"},
+      {kWeb, {"--largest-message=63"}, "holweb: --largest-message: '63' is not a number of bytes from 64 to 16777216"},
+      {kWeb, {"--key-rate=ten"}, "holweb: --key-rate: 'ten' is not a number of keys from 1 to 100000"},
+      {kWeb, {"--sessions=run/holweb"}, "holweb: --sessions: 'run/holweb' is not an absolute path"},
+      {kWeb, {"--user="}, "holweb: --user: the name of a user is needed"},
+      {kWeb, {"--idle=60", "--interviews=5", "--largest-message=64", "--key-rate=7",
+              "--sessions=/run/holweb", "--user=holweb"}, "", -1, "127.0.0.1", 8080},
   };
   for (const Row& row : rows) {
     std::string line;
@@ -377,9 +385,24 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
     if (row.program.web) {
       EXPECT_EQ(cmd.keepSeconds, row.keep);
     }
+    if (row.program.web && row.args.size() == 6) {
+      EXPECT_EQ(cmd.idleSeconds, 60);
+      EXPECT_EQ(cmd.mostInterviews, 5);
+      EXPECT_EQ(cmd.largestMessage, 64);
+      EXPECT_EQ(cmd.keyRate, 7);
+      EXPECT_EQ(cmd.sessionsDir, "/run/holweb");
+      EXPECT_EQ(cmd.runAsUser, "holweb");
+    } else if (row.program.web) {
+      EXPECT_EQ(cmd.idleSeconds, kDefaultIdleSeconds);
+      EXPECT_EQ(cmd.mostInterviews, kDefaultInterviews);
+      EXPECT_EQ(cmd.largestMessage, kDefaultLargestMessage);
+      EXPECT_EQ(cmd.keyRate, kDefaultKeyRate);
+      EXPECT_EQ(cmd.sessionsDir, "");
+      EXPECT_EQ(cmd.runAsUser, "");
+    }
   }
   const std::string help = HelpText(kWeb);
-  EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS]");
+  EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]");
   EXPECT_NE(help.find("(default: 127.0.0.1:8080)"), std::string::npos) << help;
 }
 

@@ -2,7 +2,11 @@
 // holquest installed beside it and serves the page from its installed data folder; it says on
 // standard error where to open the page, and nothing else while it runs. SIGINT and SIGTERM end
 // it, with every interview and every session's folder.
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -10,6 +14,8 @@
 #include <boost/asio/signal_set.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 #include <string>
 
@@ -21,16 +27,50 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A new folder of holweb's own under $TMPDIR (or /tmp), for the sessions' folders.
-fs::path SessionsFolder(bool traversable) {
+// The sessions' folder of a holweb on `port`: one fixed place for each instance, so that a
+// holweb started again finds what a killed one left.
+fs::path DefaultSessionsFolder(unsigned port, uid_t uid) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && *runtime == '/') {
+    return fs::path(runtime) / ("holweb-" + std::to_string(port));
+  }
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") +
-                        "/holweb.XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  // Run by root, the interviews run as nobody, who must reach their own folders in it; the
-  // folder's names are not to be listed.
-  if (traversable) chmod(pattern.c_str(), 0711);
-  return pattern;
+  return fs::path(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") /
+         ("holweb-" + std::to_string(uid) + "-" + std::to_string(port));
+}
+
+// Makes (or takes again) the sessions' folder: this user's alone (0700, no symbolic link, so
+// that nobody else can have made it in a shared folder), locked for as long as holweb runs, and
+// emptied of the sessions a holweb that was killed left behind. The lock's descriptor is kept
+// open; -1 with `why` said when the folder cannot be used.
+int TakeSessionsFolder(const fs::path& dir, std::string& why) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot be made: " + std::string(std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
+    why = "is not a folder of this user's alone (mode 0700)";
+    return -1;
+  }
+  const int lock = open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    why = "is used by another holweb";
+    if (lock >= 0) close(lock);
+    return -1;
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (entry.path().filename().string().starts_with("session.")) fs::remove_all(entry.path(), ec);
+  }
+  return lock;
+}
+
+// Started as root, holweb runs as `user` from here on (its groups, then its group and user).
+bool BecomeUser(const passwd& user) {
+  return initgroups(user.pw_name, user.pw_gid) == 0 && setgid(user.pw_gid) == 0 &&
+         setuid(user.pw_uid) == 0 && setuid(0) != 0;
 }
 
 }  // namespace
@@ -55,6 +95,10 @@ int main(int argc, char** argv) {
   config.pageDir = (self.parent_path() / settings::kWebPageDir).lexically_normal();
   config.font = settings::kWebFont;
   config.keepSeconds = cmd.keepSeconds;
+  config.idleSeconds = cmd.idleSeconds;
+  config.mostInterviews = cmd.mostInterviews;
+  config.largestMessage = static_cast<size_t>(cmd.largestMessage);
+  config.keyRate = cmd.keyRate;
   if (ec || access(config.holquest.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "holweb: holquest is not installed beside holweb (%s)\n",
                  config.holquest.c_str());
@@ -68,12 +112,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holweb: the font %s is missing; the page uses the browser's own\n",
                  config.font.c_str());
   }
-  // Root's interviews run as nobody: holquest needs no privilege, and a visitor's session gets
-  // none of root's.
-  if (geteuid() == 0) {
-    const passwd* nobody = getpwnam("nobody");
-    config.runAsUid = nobody ? nobody->pw_uid : 65534;
-    config.runAsGid = nobody ? nobody->pw_gid : 65534;
+  // holweb never serves as root: started as root, it listens and then becomes the user named
+  // by --user (so that it can take a privileged port); without one it refuses.
+  std::optional<passwd> user;
+  std::string userName;
+  if (!cmd.runAsUser.empty()) {
+    const passwd* found = getpwnam(cmd.runAsUser.c_str());
+    if (found == nullptr) {
+      std::fprintf(stderr, "holweb: --user: there is no user '%s'\n",
+                   Printable(cmd.runAsUser).c_str());
+      return 2;
+    }
+    if (found->pw_uid == 0) {
+      std::fprintf(stderr, "holweb: --user: holweb does not run as root\n");
+      return 1;
+    }
+    userName = found->pw_name;
+    user = *found;
+    user->pw_name = userName.data();
+    if (geteuid() != 0 && found->pw_uid != geteuid()) {
+      std::fprintf(stderr, "holweb: --user: only a holweb started as root becomes another user\n");
+      return 1;
+    }
+  } else if (geteuid() == 0) {
+    std::fprintf(stderr,
+                 "holweb: does not run as root; name the user it is to run as with --user=NAME\n");
+    return 1;
   }
   asio::io_context io;
   asio::ip::tcp::endpoint where;
@@ -87,21 +151,41 @@ int main(int argc, char** argv) {
                  cmd.listenAddress.c_str());
     return 2;
   }
-  config.sessionsDir = SessionsFolder(geteuid() == 0);
-  if (config.sessionsDir.empty()) {
-    std::fprintf(stderr, "holweb: no folder for the sessions can be made in the temporary folder\n");
-    return 1;
-  }
-  std::unique_ptr<web::Server> server;
+  asio::ip::tcp::acceptor listening(io);
   try {
-    server = std::make_unique<web::Server>(io, where, config);
+    listening.open(where.protocol());
+    listening.set_option(asio::socket_base::reuse_address(true));
+    listening.bind(where);
+    listening.listen();
   } catch (const boost::system::system_error& e) {
-    fs::remove_all(config.sessionsDir, ec);
     std::fprintf(stderr, "holweb: cannot listen on %s:%d: %s\n", cmd.listenAddress.c_str(),
                  cmd.listenPort, e.code().message().c_str());
     return 1;
   }
-  const auto at = server->endpoint();
+  const auto at = listening.local_endpoint();
+  config.sessionsDir = cmd.sessionsDir.empty()
+                           ? DefaultSessionsFolder(at.port(), user ? user->pw_uid : geteuid())
+                           : fs::path(cmd.sessionsDir);
+  if (user && geteuid() == 0) {
+    // Root makes the folder where the user could not (/run) and gives it to the user; one that
+    // stands already must be the user's.
+    if (mkdir(config.sessionsDir.c_str(), 0700) == 0 &&
+        chown(config.sessionsDir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+      rmdir(config.sessionsDir.c_str());
+    }
+    if (!BecomeUser(*user)) {
+      std::fprintf(stderr, "holweb: cannot become the user %s\n", userName.c_str());
+      return 1;
+    }
+  }
+  std::string why;
+  const int lock = TakeSessionsFolder(config.sessionsDir, why);
+  if (lock < 0) {
+    std::fprintf(stderr, "holweb: the sessions' folder %s %s\n",
+                 Printable(config.sessionsDir.string()).c_str(), why.c_str());
+    return 1;
+  }
+  auto server = std::make_unique<web::Server>(io, std::move(listening), config);
   const std::string host = at.address().is_v6() ? "[" + at.address().to_string() + "]"
                                                 : at.address().to_string();
   std::fprintf(stderr, "holweb: open http://%s:%u/ in a web browser\n", host.c_str(), at.port());
@@ -113,5 +197,7 @@ int main(int argc, char** argv) {
   });
   io.run();
   server->stop();
+  fs::remove(config.sessionsDir / ".lock", ec);
+  close(lock);
   return 0;
 }

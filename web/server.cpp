@@ -4,6 +4,8 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/resource.h>
+#include <sys/sysinfo.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,8 +41,6 @@ namespace {
 // temporary file beside it (".printed-pages.pdf.XXXXXX") until the run ends.
 constexpr const char* kPagesFile = "printed-pages.pdf";
 constexpr const char* kJournalFile = "interview.journal";
-// A page sends key messages of a few characters; a longer message is no page of ours.
-constexpr size_t kLongestPageMessage = 4096;
 // Keys the program has not taken yet; beyond this a page's keys are dropped.
 constexpr size_t kMostPendingKeys = 64 * 1024;
 // A line from the program longer than this is a broken program: its interview is ended.
@@ -104,6 +104,59 @@ std::string Disposition(const std::string& name) {
   return "attachment; filename=\"" + plain + "\"; filename*=UTF-8''" + encoded;
 }
 
+// A key line of the page as the program reads it: "s TEXT" or "k NAME", with no control
+// character (the program's own parser refuses what it cannot read; these never reach it).
+bool KeyLine(std::string_view line) {
+  if (!line.starts_with("s ") && !line.starts_with("k ")) return false;
+  for (const char ch : line) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 32 || u == 127) return false;
+  }
+  return true;
+}
+
+// The keys of a key line: each character of "s TEXT" (UTF-8), or one.
+size_t KeysOf(std::string_view line) {
+  if (!line.starts_with("s ")) return 1;
+  size_t n = 0;
+  for (size_t i = 2; i < line.size(); ++i) {
+    if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++n;
+  }
+  return n;
+}
+
+// The child's resource limits, so that no interview can take the machine; a core dump (the
+// answers in memory) is never written.
+void LimitChild() {
+  const auto limit = [](int what, rlim_t value) {
+    rlimit lim{};
+    if (getrlimit(what, &lim) == 0 && lim.rlim_max != RLIM_INFINITY && lim.rlim_max < value) {
+      value = lim.rlim_max;
+    }
+    lim.rlim_cur = lim.rlim_max = value;
+    setrlimit(what, &lim);
+  };
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_FSIZE, ChildLimits::kFileSize);
+  limit(RLIMIT_NOFILE, ChildLimits::kOpenFiles);
+  limit(RLIMIT_CPU, ChildLimits::kCpuSeconds);
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0) limit(RLIMIT_NPROC, info.procs + ChildLimits::kMoreTasks);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' shadow memory takes terabytes of address space: their builds go without.
+  limit(RLIMIT_AS, ChildLimits::kAddressSpace);
+#endif
+}
+
+// The end of a page's connection that any page may meet (closed, reset, silent), as against
+// what breaks the protocol.
+bool Gone(const error_code& ec) {
+  return ec == websocket::error::closed || ec == asio::error::eof ||
+         ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+         ec == asio::error::broken_pipe || ec == beast::error::timeout ||
+         ec == asio::error::timed_out;
+}
+
 std::string ExitStatus(int status) {
   if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return std::to_string(128 + WTERMSIG(status));
@@ -130,63 +183,86 @@ std::string RandomId() {
   return out;
 }
 
-// One visitor: the page's WebSocket, the holquest that runs the interview, its folder and what
-// can be downloaded from it.
+using Ws = websocket::stream<beast::tcp_stream>;
+
+// One page that speaks for a visitor: its WebSocket and what is queued for it.
+struct PageSocket {
+  explicit PageSocket(Ws s) : ws(std::move(s)) {}
+  Ws ws;
+  beast::flat_buffer in;
+  std::deque<std::string> outbox;
+  bool closing = false;
+};
+
+// The subprotocol every page asks for; a page that held a session asks for
+// "holventa-session.TOKEN" too.
+constexpr std::string_view kCellsProtocol = "holventa-cells";
+constexpr std::string_view kSessionProtocol = "holventa-session.";
+
+// One visitor: the interview that holquest runs, its folder and what can be downloaded from it,
+// and the page that speaks for it now, if any. A page that goes (a reload, a lost connection, a
+// closed tab) leaves the interview standing: a page that names its token takes it again, and
+// is sent everything the program drew, so that it shows the screen whole. Only the idle time,
+// the end of the program or holweb end it.
 class Visitor : public std::enable_shared_from_this<Visitor> {
  public:
   struct Download {
     std::string name, bytes;
   };
 
-  Visitor(Server& server, std::string id, websocket::stream<beast::tcp_stream> ws)
+  Visitor(Server& server, std::string id)
       : server_(server),
         id_(std::move(id)),
-        ws_(std::move(ws)),
+        token_(RandomId()),
         cells_(server.io()),
-        keep_(server.io()) {}
+        keep_(server.io()),
+        idle_(server.io()),
+        lastKey_(std::chrono::steady_clock::now()),
+        keyAllowance_(Burst(server.config().keyRate)) {}
 
-  void start(http::request<http::string_body> req) {
-    ws_.read_message_max(kLongestPageMessage);
-    // A visitor whose browser has gone without a word (a lost network, a closed laptop) has
-    // left when a ping goes unanswered.
+  const std::string& token() const { return token_; }
+
+  // A page's WebSocket, the visitor's first or one again.
+  void attach(Ws ws, http::request<http::string_body> req, bool subprotocol) {
+    auto page = std::make_shared<PageSocket>(std::move(ws));
+    page->ws.read_message_max(server_.config().largestMessage);
+    // A page whose browser has gone without a word (a lost network, a closed laptop) has gone
+    // when a ping goes unanswered.
     websocket::stream_base::timeout timeouts =
         websocket::stream_base::timeout::suggested(beast::role_type::server);
     timeouts.idle_timeout = std::chrono::seconds(30);
     timeouts.keep_alive_pings = true;
-    ws_.set_option(timeouts);
-    ws_.async_accept(req, [self = shared_from_this()](error_code ec) {
-      if (ec) return self->leave();
-      if (!self->spawn()) {
-        self->toPage("end 1\n");
-        self->exited_ = true;
-        self->removeFolder();
-        return self->readPage();
-      }
-      self->readProgram();
-      self->readPage();
+    page->ws.set_option(timeouts);
+    if (subprotocol) {
+      page->ws.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+        res.set(http::field::sec_websocket_protocol, std::string(kCellsProtocol));
+      }));
+    }
+    page->ws.async_accept(req, [self = shared_from_this(), page](error_code ec) {
+      if (ec) return self->detach(page);
+      self->took(page);
     });
   }
 
   pid_t pid() const { return child_; }
+  bool running() const { return !exited_; }
 
   void exited(int status) {
     if (exited_) return;
     exited_ = true;
     child_ = -1;
     snapshot(true);
-    if (pageGone_) return removeFolder();
+    idle_.cancel();
     toPage("end " + ExitStatus(status) + "\n");
+    if (cutOff_) return finish(true);
     keep_.expires_after(std::chrono::seconds(server_.config().keepSeconds));
     keep_.async_wait([self = shared_from_this()](error_code ec) {
-      if (ec) return;
-      self->removeFolder();
-      self->toPage("gone\n");
+      if (!ec) self->finish(false);
     });
   }
 
   // holweb stops: the interview ends at once and its folder goes.
   void end() {
-    pageGone_ = true;
     if (child_ > 0) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -196,8 +272,10 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     error_code ignored;
     cells_.close(ignored);
     keep_.cancel();
+    idle_.cancel();
     removeFolder();
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (page_) beast::get_lowest_layer(page_->ws).socket().close(ignored);
+    page_.reset();
   }
 
   const Download* download(std::string_view what) const {
@@ -207,6 +285,27 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   }
 
  private:
+  void took(const std::shared_ptr<PageSocket>& page) {
+    if (page_) {
+      // The page before it (another tab of the same session) is let go.
+      error_code ignored;
+      beast::get_lowest_layer(page_->ws).socket().close(ignored);
+    }
+    page_ = page;
+    // The session's token first (only this page is told it), then all the page has missed.
+    send(page, "session " + token_ + "\n" + transcript_);
+    readPage(page);
+    if (started_) return;
+    started_ = true;
+    if (!spawn()) {
+      toPage("end 1\n");
+      exited_ = true;
+      return finish(false);
+    }
+    readProgram();
+    stillWaiting();
+  }
+
   // A folder of its own, drive A: in it, and holquest started there on a socket.
   bool spawn() {
     const ServerConfig& config = server_.config();
@@ -215,11 +314,6 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     folder_ = pattern;
     const fs::path drive = folder_ / "A";
     if (mkdir(drive.c_str(), 0700) != 0) return false;
-    const bool drop = config.runAsUid != static_cast<uid_t>(-1);
-    if (drop && (chown(folder_.c_str(), config.runAsUid, config.runAsGid) != 0 ||
-                 chown(drive.c_str(), config.runAsUid, config.runAsGid) != 0)) {
-      return false;
-    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     // The interview's journal stands in the session's folder too, so that it goes with it: the
@@ -252,10 +346,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
       if (chdir(dir.c_str()) != 0) _exit(126);
-      if (drop && (setgroups(0, nullptr) != 0 || setgid(config.runAsGid) != 0 ||
-                   setuid(config.runAsUid) != 0)) {
-        _exit(126);
-      }
+      LimitChild();
       umask(077);
       execv(argv[0], argv.data());
       _exit(127);
@@ -290,20 +381,30 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     if (waits) snapshot(false);
   }
 
-  void readPage() {
-    ws_.async_read(page_, [self = shared_from_this()](error_code ec, size_t) {
-      if (ec) return self->leave();
-      const std::string message = beast::buffers_to_string(self->page_.data());
-      self->page_.consume(self->page_.size());
+  void readPage(const std::shared_ptr<PageSocket>& page) {
+    page->ws.async_read(page->in, [self = shared_from_this(), page](error_code ec, size_t) {
+      if (page != self->page_) return self->detach(page);
+      // A page closed or lost: the interview stands for a page to take it again. A message too
+      // long, text that is not UTF-8 or a broken frame is no page of ours: the session ends.
+      if (ec) return self->detach(page, !Gone(ec));
+      // Binary messages are no page's of ours.
+      if (!page->ws.got_text()) return self->detach(page, true);
+      const std::string message = beast::buffers_to_string(page->in.data());
+      page->in.consume(page->in.size());
       size_t start = 0;
       while (start < message.size()) {
         size_t end = message.find('\n', start);
         if (end == std::string::npos) end = message.size();
         const std::string_view line(message.data() + start, end - start);
-        if (line.starts_with("s ") || line.starts_with("k ")) self->toProgram(line);
         start = end + 1;
+        // Lines of unknown kinds are passed over; a key line with a control character is a
+        // key the program refuses.
+        if (!line.starts_with("s ") && !line.starts_with("k ")) continue;
+        if (!self->allowKeys(KeysOf(line))) return self->cutOff();
+        self->toProgram(KeyLine(line) ? line : std::string_view("k refused"));
       }
-      self->readPage();
+      self->stillWaiting();
+      self->readPage(page);
     });
   }
 
@@ -328,36 +429,90 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
                       });
   }
 
+  // What goes to the page is kept too, for a page that takes the session again.
   void toPage(std::string message) {
-    if (pageGone_) return;
-    outbox_.push_back(std::move(message));
-    if (outbox_.size() == 1) writePage();
+    transcript_ += message;
+    if (page_) send(page_, std::move(message));
   }
 
-  void writePage() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(outbox_.front()),
-                    [self = shared_from_this()](error_code ec, size_t) {
-                      self->outbox_.pop_front();
-                      if (ec) {
-                        self->outbox_.clear();
-                        return self->leave();
-                      }
-                      if (!self->outbox_.empty()) self->writePage();
-                    });
+  void send(const std::shared_ptr<PageSocket>& page, std::string message) {
+    page->outbox.push_back(std::move(message));
+    if (page->outbox.size() == 1) writePage(page);
   }
 
-  // The visitor has left (closed the page, lost the connection): the interview ends, and its
-  // folder goes once the program has.
-  void leave() {
-    if (pageGone_) return;
-    pageGone_ = true;
-    outbox_.clear();
-    if (child_ > 0) kill(child_, SIGTERM);
+  void writePage(const std::shared_ptr<PageSocket>& page) {
+    page->ws.text(true);
+    page->ws.async_write(asio::buffer(page->outbox.front()),
+                         [self = shared_from_this(), page](error_code ec, size_t) {
+                           page->outbox.pop_front();
+                           if (ec) {
+                             page->outbox.clear();
+                             return self->detach(page);
+                           }
+                           if (!page->outbox.empty()) return self->writePage(page);
+                           if (page->closing) self->sendClose(page);
+                         });
+  }
+
+  // Each key takes one of the page's allowance, which grows by the key rate each second up to
+  // a few seconds' worth (a burst of pasted text); a page that has none left floods.
+  static double Burst(int rate) { return std::max(5.0 * rate, 50.0); }
+
+  bool allowKeys(size_t keys) {
+    const auto now = std::chrono::steady_clock::now();
+    const double rate = server_.config().keyRate;
+    keyAllowance_ = std::min(
+        Burst(server_.config().keyRate),
+        keyAllowance_ + rate * std::chrono::duration<double>(now - lastKey_).count());
+    lastKey_ = now;
+    keyAllowance_ -= static_cast<double>(keys);
+    return keyAllowance_ >= 0;
+  }
+
+  // The idle time begins again with each key.
+  void stillWaiting() {
+    if (exited_) return;
+    idle_.expires_after(std::chrono::seconds(server_.config().idleSeconds));
+    idle_.async_wait([self = shared_from_this()](error_code ec) {
+      if (!ec) self->cutOff();
+    });
+  }
+
+  // holweb ends the interview (no key for too long, a flood of keys, a page not of ours): the
+  // program is ended, and when it has, its folder goes and the page is told and closed.
+  void cutOff() {
+    if (cutOff_) return;
+    cutOff_ = true;
+    if (child_ > 0) kill(child_, SIGKILL);
+    if (exited_) finish(true);
+  }
+
+  // The session is over: its folder and downloads go, the page is told (and closed, when holweb
+  // ended it), and no page can take it again.
+  void finish(bool close) {
+    removeFolder();
+    toPage("gone\n");
+    if (close && page_) {
+      page_->closing = true;
+      if (page_->outbox.empty()) sendClose(page_);
+    }
+    transcript_.clear();
+    server_.remove(id_);
+  }
+
+  void sendClose(const std::shared_ptr<PageSocket>& page) {
+    page->ws.async_close(websocket::close_code::policy_error,
+                         [self = shared_from_this(), page](error_code) { self->detach(page); });
+  }
+
+  // A page has gone (closed, reloaded, lost): the interview stands until the idle time ends it.
+  // A page that sent what no page of ours sends ends its session.
+  void detach(const std::shared_ptr<PageSocket>& page, bool hostile = false) {
+    // The page is told why, where its socket still works.
+    if (hostile && page == page_ && !cutOff_) return cutOff();
     error_code ignored;
-    cells_.close(ignored);
-    keep_.cancel();
-    if (exited_) removeFolder();
+    beast::get_lowest_layer(page->ws).socket().close(ignored);
+    if (page == page_) page_.reset();
   }
 
   void removeFolder() {
@@ -368,7 +523,6 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     }
     pages_.reset();
     dataFile_.reset();
-    if (pageGone_) server_.remove(id_);
   }
 
   // What the folder holds now that can be downloaded; the page is told of what is new.
@@ -405,18 +559,22 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   }
 
   Server& server_;
-  std::string id_;
-  websocket::stream<beast::tcp_stream> ws_;
+  std::string id_;     // the name of its downloads
+  std::string token_;  // the session's name, which only its page holds
+  std::shared_ptr<PageSocket> page_;
+  std::string transcript_;  // all that went to the page
+  bool started_ = false;
   asio::local::stream_protocol::socket cells_;
   asio::steady_timer keep_;
+  asio::steady_timer idle_;
   fs::path folder_;
   pid_t child_ = -1;
   bool exited_ = false;
-  bool pageGone_ = false;
+  bool cutOff_ = false;
+  std::chrono::steady_clock::time_point lastKey_;
+  double keyAllowance_;
   std::array<char, 16384> buffer_{};
   std::string program_;  // bytes of the program's last line, not yet ended
-  beast::flat_buffer page_;
-  std::deque<std::string> outbox_;
   std::deque<std::string> keys_;
   size_t pendingKeys_ = 0;
   std::optional<Download> pages_, dataFile_;
@@ -452,12 +610,30 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (const size_t query = target.find('?'); query != std::string::npos) target.resize(query);
     if (websocket::is_upgrade(request_)) {
       if (target != "/cells" || !sameOrigin()) return send(plain(http::status::forbidden, "forbidden\n"));
+      // The page names the session it held, if any, among its subprotocols.
+      bool cells = false;
+      std::shared_ptr<Visitor> visitor;
+      const std::string offered(request_[http::field::sec_websocket_protocol]);
+      for (size_t at = 0; at <= offered.size();) {
+        size_t comma = offered.find(',', at);
+        if (comma == std::string::npos) comma = offered.size();
+        std::string_view one(offered.data() + at, comma - at);
+        while (!one.empty() && one.front() == ' ') one.remove_prefix(1);
+        while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
+        if (one == kCellsProtocol) cells = true;
+        if (one.starts_with(kSessionProtocol)) {
+          visitor = server_.byToken(one.substr(kSessionProtocol.size()));
+        }
+        at = comma + 1;
+      }
+      if (!visitor) {
+        if (full()) return send(busy());
+        const std::string id = RandomId();
+        visitor = std::make_shared<Visitor>(server_, id);
+        server_.add(id, visitor);
+      }
       stream_.expires_never();
-      const std::string id = RandomId();
-      auto visitor = std::make_shared<Visitor>(
-          server_, id, websocket::stream<beast::tcp_stream>(std::move(stream_)));
-      server_.add(id, visitor);
-      visitor->start(std::move(request_));
+      visitor->attach(Ws(std::move(stream_)), std::move(request_), cells);
       return;
     }
     if (request_.method() != http::verb::get && request_.method() != http::verb::head) {
@@ -478,6 +654,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     };
     for (const Asset& asset : assets) {
       if (target != asset.target) continue;
+      if (asset.type[5] == 'h' && full()) return send(busy());
       const std::optional<std::string> bytes = ReadRegular(asset.file);
       if (!bytes) return send(plain(http::status::not_found, "not found\n"));
       Response res = response(http::status::ok, asset.type, *bytes);
@@ -505,6 +682,22 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(plain(http::status::not_found, "not found\n"));
   }
 
+  bool full() const {
+    return server_.interviews() >= static_cast<size_t>(server_.config().mostInterviews);
+  }
+
+  // The short page of a holweb that runs as many interviews as it may.
+  Response busy() {
+    Response res = response(http::status::service_unavailable, "text/html; charset=utf-8",
+                            "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+                            "<title>HOLVENTA questionnaire</title></head><body>\n"
+                            "<p>All the questionnaire's places are taken. Please come back in a "
+                            "few minutes.</p>\n</body></html>\n");
+    res.set(http::field::retry_after, "120");
+    res.set(http::field::cache_control, "no-store");
+    return res;
+  }
+
   // A WebSocket from another site's page would start interviews in the visitor's name.
   bool sameOrigin() const {
     const auto origin = request_.find(http::field::origin);
@@ -521,8 +714,12 @@ class Connection : public std::enable_shared_from_this<Connection> {
     res.set(http::field::content_type, type);
     res.set("X-Content-Type-Options", "nosniff");
     res.set("Referrer-Policy", "no-referrer");
+    // Only holweb's own script, style, font and socket; no frame may hold the page.
     res.set("Content-Security-Policy",
-            "default-src 'self'; connect-src 'self'; frame-ancestors 'none'");
+            "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; "
+            "connect-src 'self'; img-src 'self'; base-uri 'none'; form-action 'none'; "
+            "frame-ancestors 'none'");
+    res.set("X-Frame-Options", "DENY");
     res.keep_alive(request_.keep_alive());
     res.body() = std::move(body);
     res.prepare_payload();
@@ -560,17 +757,14 @@ class Connection : public std::enable_shared_from_this<Connection> {
 }  // namespace
 
 struct Server::Net {
-  Net(asio::io_context& io) : acceptor(io), children(io, SIGCHLD) {}
+  Net(tcp::acceptor listening, asio::io_context& io)
+      : acceptor(std::move(listening)), children(io, SIGCHLD) {}
   tcp::acceptor acceptor;
   asio::signal_set children;
 };
 
-Server::Server(asio::io_context& io, const tcp::endpoint& where, ServerConfig config)
-    : io_(io), config_(std::move(config)), net_(std::make_unique<Net>(io)) {
-  net_->acceptor.open(where.protocol());
-  net_->acceptor.set_option(asio::socket_base::reuse_address(true));
-  net_->acceptor.bind(where);
-  net_->acceptor.listen();
+Server::Server(asio::io_context& io, tcp::acceptor listening, ServerConfig config)
+    : io_(io), config_(std::move(config)), net_(std::make_unique<Net>(std::move(listening), io)) {
   accept();
   waitForChildren();
 }
@@ -624,6 +818,25 @@ void Server::remove(const std::string& id) {
   visitors_.erase(id);
 }
 
+std::shared_ptr<Visitor> Server::byToken(std::string_view token) const {
+  for (const auto& [id, visitor] : visitors_) {
+    const std::string& mine = visitor->token();
+    // Compared in a time that does not depend on where they differ.
+    unsigned char differ = mine.size() != token.size();
+    for (size_t i = 0; i < mine.size() && i < token.size(); ++i) {
+      differ |= static_cast<unsigned char>(mine[i] ^ token[i]);
+    }
+    if (differ == 0) return visitor;
+  }
+  return nullptr;
+}
+
+size_t Server::interviews() const {
+  size_t n = 0;
+  for (const auto& [id, visitor] : visitors_) n += visitor->running() ? 1 : 0;
+  return n;
+}
+
 void Server::stop() {
   if (stopped_) return;
   stopped_ = true;
@@ -633,8 +846,6 @@ void Server::stop() {
   const auto all = visitors_;
   for (const auto& [id, visitor] : all) visitor->end();
   visitors_.clear();
-  std::error_code gone;
-  fs::remove_all(config_.sessionsDir, gone);
 }
 
 }  // namespace holventa::web

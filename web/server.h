@@ -2,8 +2,9 @@
 // WebSocket an interview of their own, run by holquest on its cell display in a private folder.
 // The WebSocket carries the program's cell messages to the page and the page's key messages to
 // the program (console/cell_protocol.h); the printed pages and the data file are offered for
-// download, at an address only that visitor's page is told, as soon as they exist. When the
-// visitor leaves, or a while after the interview ended, the folder is removed.
+// download, at an address only that visitor's page is told, as soon as they exist. A page that
+// goes leaves its interview standing for a page that names the session's token; the folder is
+// removed when the interview has stood too long without a key, or a while after it ended.
 //
 // HTTP and WebSocket are Boost.Beast's, on one Boost.Asio thread. Nothing of what a visitor
 // types or gets is logged.
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace holventa::web {
 
@@ -25,19 +27,32 @@ struct ServerConfig {
   std::filesystem::path pageDir;   // index.html, page.css, page.js
   std::filesystem::path font;      // DejaVu Sans Mono, served as /DejaVuSansMono.ttf
   int keepSeconds = 900;           // how long the outputs stay after the interview ended
-  // Where the sessions' folders go: a folder of holweb's own, made at start and removed at the
-  // end.
+  int idleSeconds = 1800;          // how long an interview may stand without a key
+  int mostInterviews = 100;        // interviews at once; past it a visitor gets 503
+  size_t largestMessage = 4096;    // the largest WebSocket message a page may send
+  int keyRate = 30;                // keys a second a page may send, on average
+  // Where the sessions' folders go: holweb's own folder, locked by it while it runs; the
+  // folders in it are removed when their sessions end, and at start those left behind.
   std::filesystem::path sessionsDir;
-  // Run by root, the interviews run as this user (nobody); -1: as holweb's own user.
-  uid_t runAsUid = static_cast<uid_t>(-1);
-  gid_t runAsGid = static_cast<gid_t>(-1);
+};
+
+// Each holquest's resource limits, set in the child before it runs the program.
+struct ChildLimits {
+  static constexpr unsigned long long kAddressSpace = 1ULL << 30;  // 1 GiB
+  static constexpr unsigned long long kFileSize = 64ULL << 20;     // 64 MiB
+  static constexpr unsigned long long kOpenFiles = 64;
+  static constexpr unsigned long long kCpuSeconds = 600;
+  // Tasks beyond those the machine runs when the interview starts (RLIMIT_NPROC counts the
+  // user's processes and threads, not the child's own).
+  static constexpr unsigned long long kMoreTasks = 256;
 };
 
 class Visitor;
 
 class Server {
  public:
-  Server(boost::asio::io_context& io, const boost::asio::ip::tcp::endpoint& where,
+  // `listening`: bound and listening already (a privileged port is bound before root is left).
+  Server(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor listening,
          ServerConfig config);
   ~Server();
   boost::asio::ip::tcp::endpoint endpoint() const;
@@ -47,8 +62,12 @@ class Server {
   const ServerConfig& config() const { return config_; }
   boost::asio::io_context& io() { return io_; }
   std::shared_ptr<Visitor> visitor(const std::string& id) const;
+  // The session a page holds the token of, if it stands.
+  std::shared_ptr<Visitor> byToken(std::string_view token) const;
   void add(const std::string& id, std::shared_ptr<Visitor> visitor);
   void remove(const std::string& id);
+  // Interviews whose program has not ended yet (the limit counts these).
+  size_t interviews() const;
   // A child ended: its visitor is told.
   void reaped(pid_t pid, int status);
 

@@ -71,6 +71,8 @@ run_holweb() {
   local command log=$tmp/holweb.log pid said=""
   command=$(sed -E 's/--listen=[^ ]*//' <<<"$1")
   rm -rf "$tmp/work" && mkdir "$tmp/work"
+  # holweb refuses root: run by root, it becomes nobody.
+  [ "$(id -u)" -ne 0 ] || command+=" --user=nobody"
   (cd "$tmp/work" && exec $command --listen=127.0.0.1:0 </dev/null 2>"$log") &
   pid=$!
   for _ in $(seq 100); do

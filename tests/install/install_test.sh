@@ -59,7 +59,10 @@ check_modules() {
 check_holweb() {
   local dir=$1
   local log=$tmp/holweb.log
-  "$dir/bin/holweb" --listen=127.0.0.1:0 2>"$log" &
+  # holweb refuses root: run by root, it becomes nobody, who must reach the installed files.
+  local as_user=()
+  [ "$(id -u)" -ne 0 ] || { chmod 755 "$tmp"; as_user=(--user=nobody); }
+  "$dir/bin/holweb" --listen=127.0.0.1:0 "${as_user[@]}" 2>"$log" &
   local pid=$! url=""
   for _ in $(seq 100); do
     url=$(sed -n 's|^holweb: open \(http://[^ ]*\) in a web browser$|\1|p' "$log")

@@ -4,7 +4,7 @@
 The interview typed in the page shows, step by step, the terminal's screens for the same answers
 (terminal_reference, run first on the same fixed clock), and the printed pages and the data file
 downloaded from the page are the terminal run's bytes. Also: the editing keys, a refused answer,
-a phone's keyboard, ending from the page, the outputs removed after the time to keep them, two
+a phone's keyboard, a reload mid-interview, ending from the page, the outputs removed after the time to keep them, two
 visitors who never meet, and the live region read from the browser's accessibility tree.
 
 The programs are named by the environment: HOLWEB, HOLQUEST, TERMINAL_REFERENCE; HOLWEB_SCREENSHOT
@@ -61,6 +61,10 @@ def wait_until(what, done, timeout=TIMEOUT):
         time.sleep(0.02)
 
 
+# holweb refuses root: run by root, the tests have it become nobody, who owns their folder.
+AS_USER = ["--user=nobody"] if os.geteuid() == 0 else []
+
+
 def others_reach(path):
     """Whether a user other than the owner can reach `path`: every folder above it searchable."""
     folder = os.path.dirname(os.path.abspath(path))
@@ -77,8 +81,8 @@ _reachable = None
 
 def holweb_program():
     """holweb as the build made it; as root, from a copy laid out as the build tree where the
-    build is in a folder only root reaches (a checkout under /root): holweb run by root runs each
-    holquest as nobody, who must reach the program, its modules and the page."""
+    build is in a folder only root reaches (a checkout under /root): holweb run by root becomes nobody
+    (--user), who must reach the program, holquest, its modules and the page."""
     global _reachable
     built = os.environ["HOLWEB"]
     if os.geteuid() != 0 or others_reach(built):
@@ -103,14 +107,19 @@ def holweb_program():
 
 
 class Holweb:
-    """holweb on a free port of 127.0.0.1, its sessions' folders in a temporary folder."""
+    """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder."""
 
-    def __init__(self, *args):
-        self.tmp = tempfile.mkdtemp(prefix="holweb-test-")
+    def __init__(self, *args, tmp=None, listen="127.0.0.1:0"):
+        self.tmp = tmp or tempfile.mkdtemp(prefix="holweb-test-")
         os.chmod(self.tmp, 0o755)
+        if os.geteuid() == 0:
+            os.chown(self.tmp, 65534, 65534)
+        self.folder = os.path.join(self.tmp, "sessions")
         env = dict(os.environ, TMPDIR=self.tmp, **FIXED)
+        env.pop("XDG_RUNTIME_DIR", None)
         self.process = subprocess.Popen(
-            [holweb_program(), "--listen=127.0.0.1:0", *args],
+            [holweb_program(), "--listen=" + listen, "--sessions=" + self.folder,
+             *AS_USER, *args],
             env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
         ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
         line = self.process.stderr.readline().decode() if ready else ""
@@ -122,20 +131,19 @@ class Holweb:
 
     def sessions(self):
         """The sessions' folders that stand now."""
-        out = []
-        for top in os.listdir(self.tmp):
-            if top.startswith("holweb."):
-                base = os.path.join(self.tmp, top)
-                out += [os.path.join(base, s) for s in os.listdir(base)]
-        return out
+        if not os.path.isdir(self.folder):
+            return []
+        return [os.path.join(self.folder, s) for s in os.listdir(self.folder)
+                if s.startswith("session.")]
 
-    def stop(self):
+    def stop(self, keep=False):
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(TIMEOUT)
         self.rest = self.process.stderr.read().decode()
         self.process.stderr.close()
-        shutil.rmtree(self.tmp, ignore_errors=True)
+        if not keep:
+            shutil.rmtree(self.tmp, ignore_errors=True)
 
 
 def browser(downloads=None):
@@ -345,6 +353,42 @@ class TheInterviewInThePage(unittest.TestCase):
         with open(os.path.join(ref.folder, "A", name), "rb") as f:
             self.assertEqual(data, f.read())
 
+    def test_a_reload_finds_the_interview_where_it_stood(self):
+        ref = Reference.get()
+        page = Page(self.driver, self.web.url)
+        reloads = {len(ref.steps) // 3, 2 * len(ref.steps) // 3}
+        for n, step in enumerate(ref.steps, 1):
+            page.type(step["keys"])
+            want = free_space_aside(step["screen"])
+            wait_until("the terminal's screen", lambda: free_space_aside(page.rows()) == want and
+                       page.cursor() == [step["row"], step["col"]])
+            if n in reloads:
+                # The page again: the same screen, the same cursor, the same downloads offered,
+                # and no new interview.
+                offered = [self.driver.find_element(By.ID, i).get_attribute("hidden")
+                           for i in ("pages", "datafile")]
+                folders = self.web.sessions()
+                self.driver.refresh()
+                page.keys = self.driver.find_element(By.ID, "keys")
+                wait_until("the screen drawn whole again",
+                           lambda: free_space_aside(page.rows()) == want and
+                           page.cursor() == [step["row"], step["col"]])
+                self.assertEqual([self.driver.find_element(By.ID, i).get_attribute("hidden")
+                                  for i in ("pages", "datafile")], offered)
+                self.assertEqual(self.web.sessions(), folders)
+        page.type("\r")
+        page.wait_for("PROGRAM HOLVENTA version 1.0")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        # Reloaded after the end, the page still offers the outputs.
+        self.driver.refresh()
+        wait_until("the end again", lambda: page.state() == "The interview has ended.")
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            self.assertTrue(download(self.driver, "pages", self.downloads)[1] == f.read(),
+                            "the PDF files differ")
+        name, data = download(self.driver, "datafile", self.downloads)
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            self.assertEqual(data, f.read())
+
     def test_editing_keys_refusals_and_a_phones_keyboard(self):
         page = Page(self.driver, self.web.url)
         page.wait_for("Enter your complete name", 10, 44)
@@ -499,11 +543,11 @@ class TwoVisitors(unittest.TestCase):
             with self.assertRaises(urllib.error.HTTPError) as e:
                 urllib.request.urlopen(url)
             self.assertEqual(e.exception.code, 404)
-        # The first visitor leaves: that folder goes, the other's stays and still serves.
+        # The first visitor leaves: that folder stays for the time to keep it (a reload finds
+        # it), and the other's still serves.
         first = set(self.web.sessions())
         self.drivers[0].get("about:blank")
-        wait_until("the first folder removed", lambda: len(self.web.sessions()) == 1)
-        self.assertTrue(set(self.web.sessions()) < first)
+        self.assertEqual(set(self.web.sessions()), first)
         with urllib.request.urlopen(urls[1]) as r:
             self.assertEqual(r.read(), files[1][1])
 

@@ -147,34 +147,60 @@
       const b = rest.indexOf(" ");
       showLink(dataLink, rest.slice(0, b), rest.slice(b + 1));
       notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
+    } else if (kind === "holventa-cells") {
+      state.textContent = "";
     } else if (kind === "end") {
       ended = true;
       endButton.disabled = true;
       frameEnd();
       state.textContent = "The interview has ended.";
     } else if (kind === "gone") {
+      sessionStorage.removeItem(TOKEN);
       pagesLink.hidden = true;
       dataLink.hidden = true;
       state.textContent = "The interview has ended; its files have been removed.";
     }
   }
 
+  // The session's token, which only this tab holds (sessionStorage): a reload, or a connection
+  // made again, takes the same interview, drawn whole.
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
-  const socket = new WebSocket(scheme + location.host + "/cells");
-  socket.onmessage = (event) => {
-    for (const line of String(event.data).split("\n")) {
-      if (line) message(line);
-    }
-  };
-  socket.onclose = () => {
-    if (!ended) {
+  const TOKEN = "holweb-session";
+  let socket = null;
+  let tries = 0;
+
+  function connect() {
+    const token = sessionStorage.getItem(TOKEN);
+    const protocols = ["holventa-cells"];
+    if (token) protocols.push("holventa-session." + token);
+    socket = new WebSocket(scheme + location.host + "/cells", protocols);
+    socket.onmessage = (event) => {
+      tries = 0;
+      for (const line of String(event.data).split("\n")) {
+        if (line.startsWith("session ")) {
+          sessionStorage.setItem(TOKEN, line.slice(8));
+        } else if (line) {
+          message(line);
+        }
+      }
+    };
+    socket.onclose = () => {
+      if (ended) return;
+      // A lost connection is made again, a few times.
+      if (tries < 5) {
+        tries += 1;
+        state.textContent = "The connection was lost; connecting again.";
+        setTimeout(connect, 1000 * tries);
+        return;
+      }
       ended = true;
       endButton.disabled = true;
       state.textContent = "The connection to the questionnaire was lost.";
-    }
-  };
+    };
+  }
+  connect();
 
-  // Leaving the page ends the interview at once (the browser may keep a page it left).
+  // Leaving the page lets holweb know at once; the interview stands for a reload.
   window.addEventListener("pagehide", () => socket.close());
 
   function send(text) {

@@ -1,0 +1,489 @@
+#!/usr/bin/python3
+"""holweb against hostile visitors and many of them, over raw HTTP and WebSocket (no browser).
+
+The headers of every response; a table of requests whose paths try to leave holweb's files; a
+table of bad socket input, each row ending at most its own session; the WebSocket of another
+site's page; root refused; the limits (interviews at once, idle time, key rate) and the child's
+resource limits; the sessions' folder emptied of what a killed holweb left. After every row of
+the tables, holweb still serves a new visitor.
+"""
+
+import base64
+import os
+import re
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from holweb_browser_test import AS_USER, FIXED, TIMEOUT, Holweb, holweb_program, wait_until
+
+
+def address(web):
+    host, port = web.url[len("http://"):].rstrip("/").rsplit(":", 1)
+    return host, int(port)
+
+
+def raw_request(web, head, body=b""):
+    """Sends `head` (the request line and headers, without the blank line) and returns the status
+    and the rest of the answer, or (None, b"") when holweb closed the connection unanswered."""
+    with socket.create_connection(address(web), timeout=TIMEOUT) as s:
+        s.sendall(head + b"\r\n\r\n" + body)
+        data = b""
+        while True:
+            try:
+                chunk = s.recv(65536)
+            except ConnectionResetError:
+                break
+            if not chunk:
+                break
+            data += chunk
+            if b"\r\n\r\n" in data:
+                headers = data.split(b"\r\n\r\n", 1)[0].decode("latin-1").lower()
+                length = [int(h.split(":")[1]) for h in headers.split("\r\n")
+                          if h.startswith("content-length:")]
+                if length and len(data.split(b"\r\n\r\n", 1)[1]) >= length[0]:
+                    break
+    if not data.startswith(b"HTTP/1.1 "):
+        return None, b""
+    return int(data[9:12]), data
+
+
+def get(web, target, *headers):
+    head = ("GET %s HTTP/1.1\r\nHost: %s:%d\r\nConnection: close" % ((target,) + address(web)))
+    for h in headers:
+        head += "\r\n" + h
+    return raw_request(web, head.encode("latin-1"))
+
+
+class Socket:
+    """A page's WebSocket, by hand: frames as a client sends them (masked), read unmasked."""
+
+    def __init__(self, web, origin="same", protocols=None):
+        host, port = address(web)
+        self.s = socket.create_connection((host, port), timeout=TIMEOUT)
+        key = base64.b64encode(os.urandom(16)).decode()
+        head = ("GET /cells HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
+                "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
+                % (host, port, key))
+        if protocols:
+            head += "Sec-WebSocket-Protocol: %s\r\n" % ", ".join(protocols)
+        if origin == "same":
+            head += "Origin: http://%s:%d\r\n" % (host, port)
+        elif origin:
+            head += "Origin: %s\r\n" % origin
+        self.s.sendall((head + "\r\n").encode())
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = self.s.recv(4096)
+            if not chunk:
+                break
+            data += chunk
+        self.status = int(data[9:12]) if data.startswith(b"HTTP/1.1 ") else None
+        self.pending = data.split(b"\r\n\r\n", 1)[1] if b"\r\n\r\n" in data else b""
+        self.text = ""
+        self.closed = None  # the close code holweb sent, or "eof"
+
+    def frame(self, payload, opcode=1, fin=True):
+        mask = os.urandom(4)
+        head = bytes([(0x80 if fin else 0) | opcode])
+        n = len(payload)
+        if n < 126:
+            head += bytes([0x80 | n])
+        elif n < 65536:
+            head += bytes([0x80 | 126]) + struct.pack(">H", n)
+        else:
+            head += bytes([0x80 | 127]) + struct.pack(">Q", n)
+        masked = bytes(b ^ mask[i % 4] for i, b in enumerate(payload))
+        try:
+            self.s.sendall(head + mask + masked)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+
+    def send(self, text):
+        self.frame(text.encode())
+
+    def _read(self, n):
+        while len(self.pending) < n:
+            try:
+                chunk = self.s.recv(65536)
+            except ConnectionResetError:
+                chunk = b""
+            except socket.timeout:
+                raise AssertionError("holweb said nothing for %d seconds" % TIMEOUT)
+            if not chunk:
+                return None
+            self.pending += chunk
+        out, self.pending = self.pending[:n], self.pending[n:]
+        return out
+
+    def read_message(self):
+        """The next frame from holweb (it sends whole messages); False at the end."""
+        head = self._read(2)
+        if head is None:
+            self.closed = self.closed or "eof"
+            return False
+        n = head[1] & 0x7F
+        if n == 126:
+            n = struct.unpack(">H", self._read(2))[0]
+        elif n == 127:
+            n = struct.unpack(">Q", self._read(8))[0]
+        payload = self._read(n) if n else b""
+        if payload is None:
+            self.closed = "eof"
+            return False
+        if head[0] & 0x0F == 8:
+            self.closed = struct.unpack(">H", payload[:2])[0] if len(payload) >= 2 else 1005
+            return False
+        if head[0] & 0x0F == 9:  # a ping: the page is here
+            self.frame(payload, opcode=10)
+        if head[0] & 0x0F == 1:
+            self.text += payload.decode()
+        return True
+
+    def wait_for(self, text):
+        while text not in self.text:
+            if not self.read_message():
+                raise AssertionError("the socket ended (%s) before %r; it said %r"
+                                     % (self.closed, text, self.text[-300:]))
+
+    def wait_for_end(self):
+        while self.read_message():
+            pass
+        return self.closed
+
+    def close(self):
+        self.s.close()
+
+
+def started(web):
+    """A new visitor's interview: the program's first screen, waiting for a key."""
+    sock = Socket(web)
+    assert sock.status == 101, sock.status
+    sock.wait_for("holventa-cells 1")
+    sock.wait_for("\nw\n")
+    return sock
+
+
+def children(web):
+    """holweb's child processes (the running holquests)."""
+    path = "/proc/%d/task/%d/children" % (web.process.pid, web.process.pid)
+    with open(path) as f:
+        return [int(p) for p in f.read().split()]
+
+
+class Served:
+    """Each test's holweb; after each row of a table, a new visitor is still served."""
+
+    def setUp(self):
+        self.web = Holweb(*getattr(self, "options", []))
+
+    def tearDown(self):
+        self.web.stop()
+
+    def still_serves(self, row):
+        self.assertIsNone(self.web.process.poll(), "holweb ended after %r" % (row,))
+        status, data = get(self.web, "/")
+        self.assertEqual(status, 200, row)
+        sock = started(self.web)
+        sock.send("k break")  # and that visitor's interview ends
+        sock.wait_for("\nend 130\n")
+        sock.close()
+
+
+class Responses(Served, unittest.TestCase):
+    def test_every_response_keeps_the_page_its_own(self):
+        for target in ["/", "/page.js", "/page.css", "/DejaVuSansMono.ttf", "/nothing"]:
+            status, data = get(self.web, target)
+            self.assertIn(status, (200, 404), target)
+            headers = data.split(b"\r\n\r\n", 1)[0].decode().lower()
+            csp = [h for h in headers.split("\r\n") if h.startswith("content-security-policy:")]
+            self.assertEqual(len(csp), 1, target)
+            rules = {r.split()[0]: r.split()[1:] for r in csp[0].split(":", 1)[1].split(";")}
+            for kind in ["default-src", "base-uri", "form-action"]:
+                self.assertEqual(rules[kind], ["'none'"], target)
+            for kind in ["script-src", "style-src", "font-src", "connect-src"]:
+                self.assertEqual(rules[kind], ["'self'"], target)
+            self.assertEqual(rules["frame-ancestors"], ["'none'"], target)
+            self.assertIn("x-content-type-options: nosniff", headers, target)
+            self.assertIn("x-frame-options: deny", headers, target)
+            self.assertIn("referrer-policy: no-referrer", headers, target)
+
+    def test_no_path_leaves_the_page_its_files_and_the_downloads(self):
+        sock = started(self.web)
+        # An interview with a download address: the table tries to reach past it too.
+        secret = "/etc/passwd"
+        rows = [
+            "/../../../../etc/passwd", "/..%2f..%2f..%2fetc%2fpasswd",
+            "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/%2E%2E/index.html", "//etc/passwd",
+            "//page.js", "/./page.js", "/page.js/", "/page.js/../index.html", "/PAGE.JS",
+            "/page.js%00", "/page.js%00.html", "/index.html\\..\\..\\etc\\passwd",
+            "/..\\..\\etc\\passwd", "/%5c..%5c..%5cetc%5cpasswd", "/page.js;/../../etc/passwd",
+            "/download/../../../etc/passwd", "/download/%2e%2e/%2e%2e/etc/passwd",
+            "/download//pages", "/download/x/pages", "/download/0/../pages",
+            "/web/server.cpp", "/index.html/../../CMakeLists.txt", "/" + "a/" * 4000,
+            "/" + "%2e%2e/" * 3000 + "etc/passwd", "/..%c0%af..%c0%afetc/passwd",
+            "/interview.journal", "/A", "/printed-pages.pdf", "/.lock", secret,
+        ]
+        for row in rows:
+            status, data = get(self.web, row)
+            # Not found, or refused as a bad request (a request line past holweb's limit).
+            self.assertIn(status, (404, 400, 414, 431, None), row)
+            self.assertNotIn(b"root:", data, row)
+            self.assertNotIn(b"<html", data, row)
+            self.still_serves(row)
+        # A raw NUL and a bare "..", which no client sends on its own.
+        for head in [b"GET /page.js\x00/../../etc/passwd HTTP/1.1\r\nHost: x",
+                     b"GET .. HTTP/1.1\r\nHost: x", b"GET ../etc/passwd HTTP/1.1\r\nHost: x",
+                     b"GET http://elsewhere/etc/passwd HTTP/1.1\r\nHost: x"]:
+            status, data = raw_request(self.web, head)
+            self.assertIn(status, (404, 400, None), head)
+            self.assertNotIn(b"root:", data, head)
+            self.still_serves(head)
+        sock.close()
+
+    def test_a_socket_from_another_sites_page_is_refused(self):
+        for origin in ["http://elsewhere.example", "null", "http://127.0.0.1.example",
+                       "https://127.0.0.1", "http://127.0.0.1:1"]:
+            before = children(self.web)
+            sock = Socket(self.web, origin=origin)
+            self.assertEqual(sock.status, 403, origin)
+            sock.close()
+            self.assertEqual(children(self.web), before, origin)
+            self.still_serves(origin)
+
+
+class BadSocketInput(Served, unittest.TestCase):
+    options = ["--largest-message=4096", "--keep=0"]
+
+    def test_each_row_ends_at_most_its_own_session(self):
+        def unknown(s):
+            s.send("x what is this\nhello\n\nk\n")
+            s.send("s A")  # still served: the key is echoed
+            s.wait_for(" A")
+
+        def refused(s):
+            for key in ["k nonsense", "s \x1b[2J", "s \x07", "k enter\r", "s A\x00B"]:
+                s.text = "\n"
+                s.send(key)
+                s.wait_for("\nb\n")
+
+        def oversized(s):
+            s.send("s " + "A" * 5000)
+
+        def fragmented_flood(s):
+            s.frame(b"s ", fin=False)
+            for _ in range(100):
+                s.frame(b"A" * 100, opcode=0, fin=False)
+
+        def invalid_utf8(s):
+            s.frame(b"s \xff\xfe\xc0\xaf")
+
+        def binary(s):
+            s.frame(b"s A", opcode=2)
+
+        def closed_mid_message(s):
+            s.frame(b"s A", fin=False)
+            s.s.shutdown(socket.SHUT_WR)
+
+        def half_a_frame(s):
+            s.s.sendall(b"\x81\xfe\x10")
+            s.s.shutdown(socket.SHUT_WR)
+
+        # (the row, what becomes of the session): it goes on; it ends, its folder removed; or
+        # its page is gone (a connection lost mid-message) and the interview stands for a page
+        # to take it again.
+        rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "ends"),
+                (fragmented_flood, "ends"), (invalid_utf8, "ends"), (binary, "ends"),
+                (closed_mid_message, "stands"), (half_a_frame, "stands")]
+        standing = 0
+        for row, then in rows:
+            s = started(self.web)
+            row(s)
+            if then == "goes on":
+                s.send("s B")
+                s.wait_for("B")
+                self.assertIsNone(s.closed, row.__name__)
+                s.send("k break")  # CONTROL + BREAK: the interview ends
+                s.wait_for("\nend 130\n")
+            elif then == "ends":
+                # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
+                self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
+            else:
+                self.assertEqual(s.wait_for_end(), "eof", row.__name__)
+                standing += 1
+            s.close()
+            # An ended session's folder goes, and the others' stay.
+            wait_until("the folders of the ended sessions removed",
+                       lambda: len(self.web.sessions()) == standing)
+            self.assertEqual(len(children(self.web)), standing, row.__name__)
+            self.still_serves(row.__name__)
+
+
+class Root(unittest.TestCase):
+    def test_holweb_never_serves_as_root(self):
+        tmp = tempfile.mkdtemp(prefix="holweb-test-")
+        os.chmod(tmp, 0o755)
+        rows = [["--user=root"]]
+        if os.geteuid() == 0:
+            rows.append([])  # root, no user named
+        else:
+            rows.append(["--user=" + ("nobody" if os.geteuid() != 65534 else "root")])
+        for args in rows:
+            run = subprocess.run([holweb_program(), "--listen=127.0.0.1:0",
+                                  "--sessions=" + tmp + "/s", *args],
+                                 env=dict(os.environ, **FIXED), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE, timeout=TIMEOUT)
+            self.assertEqual(run.returncode, 1, args)
+            self.assertNotIn(b"open http", run.stderr, args)
+            self.assertFalse(os.path.exists(tmp + "/s"), args)
+        os.rmdir(tmp)
+
+    def test_started_as_root_it_runs_as_the_user_named(self):
+        web = Holweb()
+        try:
+            sock = started(web)
+            for pid in [web.process.pid] + children(web):
+                with open("/proc/%d/status" % pid) as f:
+                    uids = [l.split()[1:] for l in f if l.startswith("Uid:")][0]
+                want = "65534" if AS_USER else str(os.geteuid())
+                self.assertEqual(uids, [want] * 4, pid)
+            sock.close()
+        finally:
+            web.stop()
+
+
+class Limits(unittest.TestCase):
+    def tearDown(self):
+        self.web.stop()
+
+    def test_past_the_most_interviews_a_short_page_and_no_process(self):
+        self.web = Holweb("--interviews=2")
+        first, second = started(self.web), started(self.web)
+        self.assertEqual(len(children(self.web)), 2)
+        for row in ["page", "socket"]:
+            if row == "page":
+                status, data = get(self.web, "/")
+                self.assertIn(b"Please come back in a few minutes.", data)
+            else:
+                sock = Socket(self.web)
+                status = sock.status
+                sock.close()
+            self.assertEqual(status, 503, row)
+            self.assertEqual(len(children(self.web)), 2, row)
+            self.assertEqual(len(self.web.sessions()), 2, row)
+        # A place freed is a place again.
+        first.send("k break")
+        wait_until("the first interview ended", lambda: len(children(self.web)) == 1)
+        started(self.web).close()
+        second.close()
+
+    def test_an_interview_without_a_key_ends_and_its_folder_goes(self):
+        self.web = Holweb("--idle=2", "--key-rate=100000")
+        typing, idle = started(self.web), started(self.web)
+        # Keys keep one going past the idle time of the other.
+        deadline = time.monotonic() + TIMEOUT
+        while len(self.web.sessions()) == 2 and time.monotonic() < deadline:
+            typing.text = "\n"
+            typing.send("k nonsense")  # a key all the same, refused
+            typing.wait_for("\nb\n")
+        self.assertEqual(idle.wait_for_end(), 1008)
+        self.assertIn("\ngone\n", idle.text)
+        self.assertEqual(len(self.web.sessions()), 1)
+        self.assertEqual(len(children(self.web)), 1)
+        self.assertIsNone(typing.closed)
+        typing.close()
+        idle.close()
+
+    def test_a_key_flood_is_cut_off_and_others_are_served(self):
+        self.web = Holweb("--key-rate=10")
+        other, flood = started(self.web), started(self.web)
+        for _ in range(200):
+            flood.send("k left")
+        self.assertEqual(flood.wait_for_end(), 1008)
+        wait_until("the flood's folder removed", lambda: len(self.web.sessions()) == 1)
+        other.send("s A")
+        other.wait_for(" A")
+        started(self.web).close()
+        other.close()
+        flood.close()
+
+    def test_a_page_takes_its_session_again_by_its_token_alone(self):
+        self.web = Holweb("--idle=5", "--keep=0")
+        first = Socket(self.web, protocols=["holventa-cells"])
+        first.wait_for("\nw\n")
+        token = re.match(r"session ([0-9a-f]{32})\n", first.text).group(1)
+        first.send("s JOHN")
+        first.wait_for("JOHN")
+        first.close()  # the tab closed: the interview stands
+        self.assertEqual(len(self.web.sessions()), 1)
+        wrong = token[:-1] + ("0" if token[-1] != "0" else "1")
+        for row, offered in [("the token", token), ("a wrong token", wrong),
+                             ("no token", None)]:
+            protocols = ["holventa-cells"] + (["holventa-session." + offered] if offered else [])
+            before = set(children(self.web))
+            sock = Socket(self.web, protocols=protocols)
+            sock.wait_for("\nw\n")
+            if offered == token:
+                # The same session: everything drawn, with what was typed, and no new process.
+                self.assertTrue(sock.text.startswith("session %s\nholventa-cells 1\n" % token))
+                self.assertIn("JOHN", sock.text)
+                self.assertEqual(set(children(self.web)), before, row)
+                sock.send("k enter")  # a key: the idle time begins again
+                sock.close()
+            else:
+                # Another session of its own: never the one the token names.
+                self.assertNotIn("JOHN", sock.text, row)
+                self.assertNotIn(token, sock.text, row)
+                self.assertEqual(len(set(children(self.web)) - before), 1, row)
+                sock.send("k break")
+                sock.wait_for("\nend 130\n")
+                sock.close()
+        # No page comes back: the idle time ends the interview, and its folder goes.
+        wait_until("the idle interview ended", lambda: not self.web.sessions()
+                   and not children(self.web))
+        sock = Socket(self.web, protocols=["holventa-cells", "holventa-session." + token])
+        sock.wait_for("\nw\n")
+        self.assertNotIn("JOHN", sock.text)
+        sock.close()
+
+    def test_each_interview_runs_with_resource_limits(self):
+        self.web = Holweb()
+        sock = started(self.web)
+        [pid] = children(self.web)
+        with open("/proc/%d/limits" % pid) as f:
+            limits = {l[:26].strip(): l[26:].split()[:2] for l in f.readlines()[1:]}
+        self.assertEqual(limits["Max core file size"], ["0", "0"])
+        self.assertEqual(limits["Max open files"], ["64", "64"])
+        self.assertEqual(limits["Max file size"], [str(64 << 20)] * 2)
+        self.assertEqual(limits["Max cpu time"], ["600", "600"])
+        self.assertNotEqual(limits["Max processes"][0], "unlimited")
+        if "asan" not in os.environ["HOLWEB"]:
+            self.assertEqual(limits["Max address space"], [str(1 << 30)] * 2)
+        sock.close()
+
+    def test_a_restart_removes_what_a_killed_holweb_left(self):
+        self.web = Holweb()
+        sock = started(self.web)
+        left = self.web.sessions()
+        self.assertEqual(len(left), 1)
+        self.web.process.kill()
+        self.web.process.wait()
+        sock.close()
+        self.web.stop(keep=True)
+        self.web = Holweb(tmp=self.web.tmp)
+        self.assertEqual(self.web.sessions(), [])
+        self.assertFalse(os.path.exists(left[0]))
+        # Two holwebs never share a folder.
+        second = subprocess.run([holweb_program(), "--listen=127.0.0.1:0",
+                                 "--sessions=" + self.web.folder, *AS_USER],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                timeout=TIMEOUT)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn(b"is used by another holweb", second.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
