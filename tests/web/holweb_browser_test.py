@@ -40,7 +40,10 @@ CHROMEDRIVER = "/usr/bin/chromedriver"
 # The clock of both runs, and the C locale's paper (A4) for the PDF.
 FIXED = {"HOLVENTA_FIXED_CLOCK": "2026-03-14 09:26:53", "SOURCE_DATE_EPOCH": "1773480413",
          "LC_ALL": "C.UTF-8"}
-TIMEOUT = 20
+# The longest wait for the page to show something: generous, since a machine busy with other
+# builds (CI's sanitizer build beside these tests) can hold a browser up for many seconds; a page
+# that never shows it still fails, only later.
+TIMEOUT = 45
 
 
 def machine_cannot(why):
