@@ -140,6 +140,8 @@ class Holweb:
                 if s.startswith("session.")]
 
     def stop(self, keep=False):
+        if self.process.stderr.closed:  # stopped already (by the test, then by its clean-up)
+            return
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(TIMEOUT)
@@ -309,6 +311,7 @@ class Reference:
 class TheInterviewInThePage(unittest.TestCase):
     def setUp(self):
         self.web = Holweb()
+        self.addCleanup(self.web.stop)  # also when the browser does not start
         self.downloads = tempfile.mkdtemp(prefix="holweb-downloads-")
         os.chmod(self.downloads, 0o777)
         self.driver = browser(self.downloads)
@@ -465,6 +468,7 @@ class TheInterviewInThePage(unittest.TestCase):
 class EndingFromThePage(unittest.TestCase):
     def setUp(self):
         self.web = Holweb("--keep=1")
+        self.addCleanup(self.web.stop)  # also when the browser does not start
         self.driver = browser()
 
     def tearDown(self):
@@ -497,6 +501,7 @@ class EndingFromThePage(unittest.TestCase):
 class TwoVisitors(unittest.TestCase):
     def setUp(self):
         self.web = Holweb()
+        self.addCleanup(self.web.stop)  # also when the browser does not start
         self.folders = [tempfile.mkdtemp(prefix="holweb-downloads-") for _ in range(2)]
         for f in self.folders:
             os.chmod(f, 0o777)
