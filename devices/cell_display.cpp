@@ -58,6 +58,22 @@ void CellDisplay::beep() {
   send("b\n");
 }
 
+bool CellDisplay::waitForInput(int timeoutMs) {
+  pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
+  const int n = poll(pfd, 2, timeoutMs);
+  if (n < 0 && errno != EINTR) throw BreakPressed{129};
+  if (n > 0 && pfd[0].revents != 0) {
+    char buf[512];
+    const ssize_t got = read(fd_, buf, sizeof buf);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (got <= 0) throw BreakPressed{129};  // the other side closed: a hang-up
+    input_.append(buf, static_cast<size_t>(got));
+    return true;
+  }
+  if (n > 0) AttendSignals();
+  return n != 0;
+}
+
 // Reads what has come on the socket within `waitMs` (any key message is a key waiting, taken later
 // by nextKey); signals are attended to as while waiting for a key.
 bool CellDisplay::keyWaiting(int waitMs) {
@@ -66,22 +82,7 @@ bool CellDisplay::keyWaiting(int waitMs) {
     if (next_ < keys_.size() || input_.find('\n') != std::string::npos) return true;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         until - std::chrono::steady_clock::now());
-    pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int n = poll(pfd, 2, static_cast<int>(std::max<long>(left.count(), 0)));
-    if (n < 0 && errno != EINTR) throw BreakPressed{129};
-    if (n > 0 && pfd[0].revents != 0) {
-      char buf[512];
-      const ssize_t got = read(fd_, buf, sizeof buf);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) throw BreakPressed{129};  // the other side closed: a hang-up
-      input_.append(buf, static_cast<size_t>(got));
-      continue;
-    }
-    if (n > 0) {
-      AttendSignals();
-      continue;
-    }
-    if (left.count() <= 0) return false;
+    if (!waitForInput(static_cast<int>(std::max<long>(left.count(), 0)))) return false;
   }
 }
 
@@ -111,18 +112,7 @@ Key CellDisplay::nextKey(Screen& screen) {
       send("w\n");
       shown = true;
     }
-    pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
-    const int n = poll(pfd, 2, -1);
-    if (n < 0 && errno != EINTR) throw BreakPressed{129};
-    if (n > 0 && pfd[0].revents != 0) {
-      char buf[512];
-      const ssize_t got = read(fd_, buf, sizeof buf);
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (got <= 0) throw BreakPressed{129};  // the other side closed: a hang-up
-      input_.append(buf, static_cast<size_t>(got));
-      continue;
-    }
-    AttendSignals();
+    waitForInput(-1);
   }
 }
 

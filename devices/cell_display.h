@@ -26,6 +26,10 @@ class CellDisplay : public Keyboard {
 
  private:
   void present(Screen& screen);
+  // Waits up to `timeoutMs` (-1: no limit) for the socket or a signal: what came is added to
+  // `input_`, a signal attended to. False when the time ran out; the other side gone ends the
+  // program as a hang-up does.
+  bool waitForInput(int timeoutMs);
   // Writes all of `bytes`; the other side gone ends the program as a hang-up does.
   void send(const std::string& bytes);
 
