@@ -283,8 +283,13 @@ def download(driver, link_id, folder):
         lambda e: e if e.is_displayed() else None)(driver.find_element(By.ID, link_id)))
     link.click()
 
+    # chromium holds the final name with an empty file while the bytes go to a .crdownload
+    # beside it, then renames that over it: the file is whole once no .crdownload is left.
     def arrived():
-        new = [f for f in set(os.listdir(folder)) - before if not f.endswith(".crdownload")]
+        now = set(os.listdir(folder))
+        if any(f.endswith(".crdownload") for f in now):
+            return None
+        new = list(now - before)
         return new[0] if new else None
     name = wait_until(link_id + " downloaded", arrived)
     with open(os.path.join(folder, name), "rb") as f:
