@@ -11,7 +11,8 @@
 //
 //   terminal_figures [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]
 //                    [--compare PATH] [--callgrind NAME FILE] [--syscalls]
-//                    [--startup|--typed-ahead|--start-instructions [--build PATH]...]
+//                    [--startup|--typed-ahead|--start-instructions|--sessions N...
+//                     [--build PATH]...]
 //
 // --dump prints each program's first frame as sent, escapes spelled out; --holquest and
 // --reference measure other builds in place of the two first columns; --compare adds another
@@ -25,8 +26,12 @@
 // counts the instructions (callgrind) of a run from its start to its end at the first prompt.
 // --syscalls measures nothing else
 // either: it runs each program under strace and counts the system calls of the 20 echoed keys
-// and the writes to the terminal up to the first prompt.
+// and the writes to the terminal up to the first prompt. --sessions N (given once or more) measures
+// the PSS per session with N sessions at once, each at its first frame: holquest (and the builds
+// given with --build), the reference, dialog, whiptail and the pty echo, in --runs rounds (3 unless
+// given).
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +41,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -911,6 +917,113 @@ int Startup(int runs, const std::vector<Program>& programs) {
   return 0;
 }
 
+// The machine's limits on sessions at once: the pseudo-terminals this devpts instance may still
+// open (a mount other than the initial one gets kernel.pty.max less kernel.pty.reserve) and the
+// descriptors this process may hold (its soft limit raised to the hard one), each against what
+// `count` sessions need: one terminal each, and one descriptor each for its master side.
+long ReadNumber(const char* path) {
+  std::ifstream in(path);
+  long value = -1;
+  in >> value;
+  return in ? value : -1;
+}
+
+bool SessionsFit(size_t count) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  if (files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  const long ptyMax = ReadNumber("/proc/sys/kernel/pty/max");
+  const long ptyReserve = ReadNumber("/proc/sys/kernel/pty/reserve");
+  std::printf("limits: kernel.pty.max %ld (%ld of them reserved for the initial devpts instance),"
+              " open files %llu (hard %llu); %zu sessions need %zu terminals and %zu descriptors\n",
+              ptyMax, ptyReserve, static_cast<unsigned long long>(files.rlim_cur),
+              static_cast<unsigned long long>(files.rlim_max), count, count, count + 16);
+  const bool ptys = ptyMax < 0 || static_cast<long>(count) <= ptyMax - std::max(0L, ptyReserve);
+  const bool fds = files.rlim_cur == RLIM_INFINITY || count + 16 <= files.rlim_cur;
+  if (!ptys || !fds) {
+    std::fprintf(stderr, "terminal_figures: the machine's limits do not allow %zu sessions%s%s\n",
+                 count, ptys ? "" : " (pseudo-terminals: sysctl kernel.pty.max)",
+                 fds ? "" : " (open files: ulimit -n)");
+  }
+  return ptys && fds;
+}
+
+// PSS per session with many at once: for each count, each program started that many times, each
+// in a pseudo-terminal of its own and each left at its first frame (the prompt on the screen, then
+// quiet) before the next starts; then the proportional set sizes of all of them (smaps_rollup)
+// summed and divided by the count, and all of them ended. What the sessions share (the programs'
+// code and read-only data, the libraries) is divided among them, so with many the figure comes down
+// to what each holds of its own. The programs come in a shuffled order, round after round.
+int Sessions(const std::vector<size_t>& counts, int rounds, const std::vector<Program>& programs) {
+  const TempFolder folder;
+  const std::string dir = folder.path.string();
+  if (!SessionsFit(*std::max_element(counts.begin(), counts.end()))) return 1;
+  std::vector<size_t> measured;
+  for (size_t p = 0; p < programs.size(); ++p) {
+    if (programs[p].installed()) measured.push_back(p);
+  }
+  // pss[c][p]: PSS per session of program p at counts[c], one figure a round.
+  std::vector<std::vector<std::vector<double>>> pss(
+      counts.size(), std::vector<std::vector<double>>(programs.size()));
+  std::mt19937 shuffle(27);
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t c = 0; c < counts.size(); ++c) {
+      std::vector<size_t> order = measured;
+      std::shuffle(order.begin(), order.end(), shuffle);
+      for (size_t p : order) {
+        const Program& program = programs[p];
+        std::vector<std::unique_ptr<PtySession>> sessions;
+        sessions.reserve(counts[c]);
+        for (size_t i = 0; i < counts[c]; ++i) {
+          sessions.push_back(std::make_unique<PtySession>(
+              program.command[0], dir,
+              e2e::Launch{{program.command.begin() + 1, program.command.end()}, {}}));
+          PtySession& s = *sessions.back();
+          if (program.prompt != nullptr && !s.waitFor(program.prompt)) {
+            Fail(std::string(program.name) + ": no first frame in session " + std::to_string(i + 1), s);
+          }
+          s.drainUntilQuiet(10);
+        }
+        long sum = 0;
+        for (const auto& s : sessions) {
+          s->drainUntilQuiet(1);
+          const long kb = RollupKb(s->pid(), "Pss:");
+          if (kb < 0) Fail(std::string(program.name) + " has no smaps_rollup", *s);
+          sum += kb;
+        }
+        pss[c][p].push_back(static_cast<double>(sum) / static_cast<double>(counts[c]));
+      }  // the sessions end here (SIGKILL), their state folders removed
+    }
+  }
+  std::printf("\nPSS per session, KiB, N sessions at once at their first frame, median of %d"
+              " rounds (shuffled)\n\n|",
+              rounds);
+  for (size_t n : counts) std::printf(" | at %zu | against dialog", n);
+  std::printf(" |\n|---");
+  for (size_t c = 0; c < counts.size(); ++c) std::printf("|---:|---:");
+  std::printf("|\n");
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+  };
+  const auto dialog = std::find_if(measured.begin(), measured.end(), [&](size_t p) {
+    return std::strcmp(programs[p].name, "dialog") == 0;
+  });
+  for (size_t p : measured) {
+    std::printf("| %s", programs[p].name);
+    for (size_t c = 0; c < counts.size(); ++c) {
+      const double q = median(pss[c][p]);
+      const double d = dialog != measured.end() ? median(pss[c][*dialog]) : 0;
+      std::printf(" | %.0f | %s", q, d > 0 ? (Fixed(q / d) + "x").c_str() : "-");
+    }
+    std::printf(" |\n");
+  }
+  return 0;
+}
+
 // A whole run typed ahead: every answer of the interview and the order path (the scripted whole
 // run's, a corrected address, the label printed) written to the terminal at once, timed from the
 // fork to the program's end (exit status 0), in `runs` rounds that take the builds in a shuffled
@@ -1130,6 +1243,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> builds;  // --startup's other holquest builds (--build PATH)
   std::string profiled, profile;
   bool syscalls = false, startup = false, typedAhead = false, startInstructions = false;
+  bool runsGiven = false;
+  std::vector<size_t> sessions;  // --sessions: the counts of sessions at once
   std::vector<Program> programs = {
       {"holquest", {HOLQUEST_BINARY}, holventa::bench::kFirstPrompt, "\x03", false, true},
       {"reference", {FRAME_REFERENCE_BINARY}, holventa::bench::kFirstPrompt, "\x03", true, true},
@@ -1157,6 +1272,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
       runs = std::max(1, std::atoi(argv[++i]));
+      runsGiven = true;
+    } else if (std::strcmp(argv[i], "--sessions") == 0 && i + 1 < argc) {
+      sessions.push_back(static_cast<size_t>(std::max(1, std::atoi(argv[++i]))));
     } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
       rounds = std::max(1, std::atoi(argv[++i]));
     } else if (std::strcmp(argv[i], "--dump") == 0) {
@@ -1183,7 +1301,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: %s [--runs N] [--rounds N] [--dump] [--holquest PATH] [--reference PATH]"
-                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead|--start-instructions [--build PATH]...]\n",
+                   " [--compare PATH] [--callgrind NAME FILE] [--syscalls] [--startup|--typed-ahead|--start-instructions|--sessions N... [--build PATH]...]\n",
                    argv[0]);
       return 2;
     }
@@ -1205,6 +1323,20 @@ int main(int argc, char** argv) {
     if (typedAhead) {
       builds.insert(builds.begin(), programs[0].command[0]);
       return holventa::bench::TypedAhead(runs, builds);
+    }
+    if (!sessions.empty()) {
+      std::vector<Program> chosen = {programs[0]};
+      for (const std::string& b : builds) {
+        chosen.push_back(Program{b.c_str(), holventa::bench::Words(b),
+                                 holventa::bench::kFirstPrompt, "\x03", false, false});
+      }
+      for (const Program& p : programs) {
+        const std::string name = p.name;
+        if (name == "reference" || name == "dialog" || name == "whiptail" || name == "pty echo") {
+          chosen.push_back(p);
+        }
+      }
+      return holventa::bench::Sessions(sessions, runsGiven ? runs : 3, chosen);
     }
     if (startup) {
       // holquest printing into a PDF file beside its run, and the floor's C++-free reference.

@@ -122,6 +122,14 @@ void JournalFile::clear() {
 }
 
 void JournalFile::append(std::string_view line) {
+  write(line, true);
+}
+
+void JournalFile::begin(std::string_view header) {
+  write(header, false);
+}
+
+void JournalFile::write(std::string_view line, bool flush) {
   if (!failure_.empty()) return;
   struct stat st {};
   const off_t before = fstat(fd_, &st) == 0 ? st.st_size : -1;
@@ -135,9 +143,9 @@ void JournalFile::append(std::string_view line) {
     }
     done += static_cast<size_t>(n);
   }
-  if (failure_.empty() && fdatasync(fd_) != 0) failure_ = std::strerror(errno);
+  if (failure_.empty() && flush && fdatasync(fd_) != 0) failure_ = std::strerror(errno);
   if (!failure_.empty() && before >= 0) {
-    if (ftruncate(fd_, before) == 0) fdatasync(fd_);
+    if (ftruncate(fd_, before) == 0 && flush) fdatasync(fd_);
   }
 }
 

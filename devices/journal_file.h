@@ -4,7 +4,9 @@
 // when that is not set), named after a hash of the working folder's path. The folders made on
 // the way are readable by the user alone (0700), the file too (0600). The file is locked while a
 // process holds it open, so two holquest processes never write one journal; each entry is
-// written in one piece and flushed to the disk (fdatasync) before the program goes on.
+// written in one piece and flushed to the disk (fdatasync) before the program goes on. The header
+// goes to the disk with the first entry: a journal that holds no entry keeps no answer, and its
+// flush at start cost the first frame a disk write.
 #pragma once
 
 #include <memory>
@@ -38,12 +40,15 @@ class JournalFile : public JournalStore {
   // Writes and flushes one line. A line that cannot be written is taken back (the file keeps
   // the entries before it) and no more are written: failed() says why.
   void append(std::string_view line) override;
+  // Writes the header line, flushed with the first entry that follows it.
+  void begin(std::string_view header);
   const std::string& failed() const { return failure_; }
   // Removes the file (the interview is over).
   void remove();
 
  private:
   JournalFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
+  void write(std::string_view line, bool flush);
   std::string path_;
   int fd_;
   std::string failure_;

@@ -105,7 +105,7 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
   if (!cmd.resume) {
     std::string hash;
     const std::string header = JournalHeader(settings::kVersion, &hash);
-    file_->append(header);
+    file_->begin(header);
     recorded_ = ParsedJournal{{}, hash};
   }
   return true;

@@ -8,7 +8,8 @@
 #                           targets need (`make test`): clang and libFuzzer, GoogleTest, Google
 #                           Benchmark, libvterm, the print spooler the tests start a private copy
 #                           of, poppler's tools, the locales, more terminfo entries, man-db,
-#                           lintian, chromium with its driver and selenium (the page's tests).
+#                           lintian, chromium with its driver and selenium (the page's tests),
+#                           dialog and whiptail (the terminal benchmark's peers), valgrind, strace.
 # Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config make
@@ -35,7 +36,10 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   chromium-sandbox
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
-  ncurses-term man-db)
+  ncurses-term man-db
+  # the terminal benchmark's peers (bench/terminal_figures), and the tools of its --callgrind,
+  # --start-instructions and --syscalls figures
+  dialog whiptail valgrind strace)
 case "${1:-build}" in
   build) need=("${build[@]}") ;;
   test) need=("${build[@]}" "${test[@]}") ;;
