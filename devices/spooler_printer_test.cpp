@@ -8,6 +8,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devices/signals.h"
 #include "testing/machine_needs.h"
@@ -86,6 +88,85 @@ TEST_F(Spooler, NoQueueNamedPrintsOnTheDefaultDestination) {
   EXPECT_EQ(byDefault.pagesWentTo().substr(0, 28), "the print queue Office (job ");
 }
 
+// The requests of each document, as the relay saw them come: what the run asked.
+std::vector<std::string> RequestsPerDocument(SpoolerProxy& proxy, PrinterSink& printer,
+                                             const std::function<void(PrinterSink&, const std::string&)>& print) {
+  std::vector<std::string> requests;
+  for (const char* title : {"summary report", "order letter", "disk label"}) {
+    const size_t before = proxy.operations().size();
+    print(printer, title);
+    requests.push_back(proxy.operations().substr(before == 0 ? 0 : before + 1));
+  }
+  return requests;
+}
+
+// A run talks with the spooler over one connection, and each document asks what it needs: the
+// queue's state (the default destination's in the same request), Create-Job, Send-Document and
+// the job's state.
+TEST_F(Spooler, ARunMakesOneConnectionAndFourRequestsADocument) {
+  ASSERT_TRUE(spooler_->setDefault("Office"));
+  const struct {
+    const char* queue;
+    const char* requests;  // IPP operations, as the relay shows them
+  } rows[] = {
+      {"Office", "0x000b 0x0005 0x0006 0x0009"},  // Get-Printer-Attributes, Create-Job, ...
+      {"", "0x4001 0x0005 0x0006 0x0009"},        // CUPS-Get-Default, Create-Job, ...
+  };
+  size_t printed = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("queue \"") + row.queue + "\"");
+    SpoolerProxy proxy(spooler_->server());
+    ASSERT_NE(proxy.server(), "");
+    SpoolerPrinterSink printer(row.queue, "holquest", proxy.server());
+    const auto requests = RequestsPerDocument(
+        proxy, printer, [](PrinterSink& sink, const std::string& title) { print(sink, title, title); });
+    EXPECT_EQ(requests, std::vector<std::string>(3, row.requests));
+    EXPECT_EQ(proxy.connections(), 1);
+    printed += 3;
+    ASSERT_TRUE(spooler_->waitForPrinted("Office", printed));
+    const auto jobs = spooler_->printed("Office");
+    ASSERT_EQ(jobs.size(), printed);
+    EXPECT_EQ(jobs.back().name, "holquest: disk label");
+    EXPECT_EQ(jobs.back().bytes, bytes("disk label"));
+  }
+}
+
+// The spooler closes the run's connection between two documents (it restarted): the next document
+// connects again and prints; a spooler gone meanwhile is a printer failure, and only the
+// documents it took are named.
+TEST_F(Spooler, AConnectionClosedBetweenDocumentsIsMadeAgainOrIsAPrinterFailure) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the spooler gone" : "the spooler restarted");
+    const std::string queue = gone ? "Gone" : "Restarted";
+    ASSERT_TRUE(spooler_->addQueue(queue));
+    auto proxy = std::make_unique<SpoolerProxy>(spooler_->server());
+    SpoolerPrinterSink printer(queue, "holquest", proxy->server());
+    print(printer, "summary report", "SUMMARY REPORT");
+    proxy->hangUp();
+    if (gone) proxy.reset();
+    try {
+      print(printer, "order letter", "COMPLETE REPORT ORDER");
+      EXPECT_FALSE(gone) << "printed on a spooler that is not there";
+    } catch (const PrinterFault& fault) {
+      EXPECT_TRUE(gone) << fault.what();
+      EXPECT_NE(printer.notPrinted().find("the order letter was not printed: print queue " + queue +
+                                          ": the print spooler cannot be reached"),
+                std::string::npos)
+          << printer.notPrinted();
+    }
+    ASSERT_TRUE(spooler_->waitForPrinted(queue, gone ? 1 : 2));
+    const auto jobs = spooler_->printed(queue);
+    ASSERT_EQ(jobs.size(), gone ? 1u : 2u);
+    EXPECT_EQ(jobs.back().bytes, bytes(gone ? "SUMMARY REPORT" : "COMPLETE REPORT ORDER"));
+    std::string named = "the print queue " + queue + (gone ? " (job " : " (jobs ");
+    for (size_t i = 0; i < jobs.size(); ++i) named += (i ? ", " : "") + std::to_string(jobs[i].id);
+    EXPECT_EQ(printer.pagesWentTo(), named + ")");
+    if (!gone) {
+      EXPECT_EQ(proxy->connections(), 2);
+    }
+  }
+}
+
 // Each way the spooler refuses is a printer failure; once it is mended, the retried document
 // prints whole and once, and the refused attempt left no job behind.
 TEST_F(Spooler, ARefusingSpoolerIsAPrinterFailureAndTheRetryPrintsWholeAndOnce) {
@@ -135,6 +216,8 @@ TEST_F(Spooler, ABrokenRequestIsAPrinterFailureAndEachDocumentPrintsOnceAndWhole
     std::string failsWhen;  // the faults that are a printer failure: c(ut), s(tall), d(rop)
   } requests[] = {
       {"the first queue check", IPP_OP_GET_PRINTER_ATTRIBUTES, 1, "csd"},
+      // Over the connection kept from the first document: made again, and the question again.
+      {"the second queue check", IPP_OP_GET_PRINTER_ATTRIBUTES, 2, "s"},
       {"the first Create-Job", IPP_OP_CREATE_JOB, 1, "csd"},
       {"the second Create-Job", IPP_OP_CREATE_JOB, 2, "csd"},
       {"the first Send-Document", IPP_OP_SEND_DOCUMENT, 1, "c"},
