@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "devices/signals.h"
+#include "devices/spooler_check.h"
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
 #include "testing/spooler_proxy.h"
@@ -128,6 +129,27 @@ TEST_F(Spooler, ARunMakesOneConnectionAndFourRequestsADocument) {
     ASSERT_EQ(jobs.size(), printed);
     EXPECT_EQ(jobs.back().name, "holquest: disk label");
     EXPECT_EQ(jobs.back().bytes, bytes("disk label"));
+  }
+}
+
+// The check at start asks one request over a connection of its own, for a queue as for the
+// default destination.
+TEST_F(Spooler, TheCheckAtStartAsksOneRequest) {
+  ASSERT_TRUE(spooler_->setDefault("Office"));
+  const struct {
+    const char* queue;
+    const char* said;
+    const char* requests;
+  } rows[] = {{"Office", "ready", "0x000b"},
+              {"", "ready, on the default destination Office", "0x4001"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("queue \"") + row.queue + "\"");
+    SpoolerProxy proxy(spooler_->server());
+    const Readiness ready = CheckSpoolerQueue(row.queue, proxy.server());
+    EXPECT_EQ(ready.state, Readiness::State::kReady);
+    EXPECT_EQ(ready.said(), row.said);
+    EXPECT_EQ(proxy.operations(), row.requests);
+    EXPECT_EQ(proxy.connections(), 1);
   }
 }
 
