@@ -2,7 +2,6 @@
 
 #include <cups/cups.h>
 #include <poll.h>
-#include <strings.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -149,11 +148,9 @@ class SpoolerConnection {
   // Lifts or sets the deadline of the requests to come.
   void limitTo(SteadyClock::time_point deadline) { deadline_ = deadline; }
 
-  // The spooler has not closed the connection (nor said it would): a request can go over it.
+  // The spooler has not closed the connection: a request can go over it.
   bool open() const {
     if (!http_) return false;
-    const char* connection = httpGetField(http_.get(), HTTP_FIELD_CONNECTION);
-    if (connection != nullptr && strcasecmp(connection, "close") == 0) return false;
     pollfd pfd{httpGetFd(http_.get()), POLLIN | POLLRDHUP, 0};
     return pfd.fd >= 0 && ::poll(&pfd, 1, 0) == 0;
   }
@@ -459,6 +456,7 @@ void SpoolerPrinterSink::submit() {
   // ended a connection left idle), or a request of an earlier document went unanswered.
   const bool kept = connection_ && connection_->open();
   if (!kept) connection_ = std::make_unique<SpoolerConnection>(*this, queue_);
+  stepTimedOut_ = false;
   Answer asked = connection_->askQueue(queue_);
   // A kept connection the spooler closed as the question went is made again, once, and the
   // question asked again: it changes nothing at the spooler. One that stalled is not.
