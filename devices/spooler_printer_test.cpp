@@ -89,18 +89,6 @@ TEST_F(Spooler, NoQueueNamedPrintsOnTheDefaultDestination) {
   EXPECT_EQ(byDefault.pagesWentTo().substr(0, 28), "the print queue Office (job ");
 }
 
-// The requests of each document, as the relay saw them come: what the run asked.
-std::vector<std::string> RequestsPerDocument(SpoolerProxy& proxy, PrinterSink& printer,
-                                             const std::function<void(PrinterSink&, const std::string&)>& print) {
-  std::vector<std::string> requests;
-  for (const char* title : {"summary report", "order letter", "disk label"}) {
-    const size_t before = proxy.operations().size();
-    print(printer, title);
-    requests.push_back(proxy.operations().substr(before == 0 ? 0 : before + 1));
-  }
-  return requests;
-}
-
 // A run talks with the spooler over one connection, and each document asks what it needs: the
 // queue's state (the default destination's in the same request), Create-Job, Send-Document and
 // the job's state.
@@ -119,8 +107,12 @@ TEST_F(Spooler, ARunMakesOneConnectionAndFourRequestsADocument) {
     SpoolerProxy proxy(spooler_->server());
     ASSERT_NE(proxy.server(), "");
     SpoolerPrinterSink printer(row.queue, "holquest", proxy.server());
-    const auto requests = RequestsPerDocument(
-        proxy, printer, [](PrinterSink& sink, const std::string& title) { print(sink, title, title); });
+    std::vector<std::string> requests;  // each document's, as the relay saw them come
+    for (const char* title : {"summary report", "order letter", "disk label"}) {
+      const size_t before = proxy.operations().size();
+      print(printer, title, title);
+      requests.push_back(proxy.operations().substr(before == 0 ? 0 : before + 1));
+    }
     EXPECT_EQ(requests, std::vector<std::string>(3, row.requests));
     EXPECT_EQ(proxy.connections(), 1);
     printed += 3;

@@ -33,7 +33,8 @@ class SpoolerProxy {
   // Listens on a socket of its own (server()) and relays to the spooler's socket `spooler`.
   SpoolerProxy(std::string spooler, int operation, int nth, Fault fault);
   // Breaks nothing.
-  explicit SpoolerProxy(std::string spooler) : SpoolerProxy(std::move(spooler), 0, 0, Fault::kCut) {}
+  explicit SpoolerProxy(std::string spooler)
+      : SpoolerProxy(std::move(spooler), 0, 0, Fault::kCut) {}
   ~SpoolerProxy();
   SpoolerProxy(const SpoolerProxy&) = delete;
   SpoolerProxy& operator=(const SpoolerProxy&) = delete;
