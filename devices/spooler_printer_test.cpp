@@ -145,7 +145,7 @@ TEST_F(Spooler, TheCheckAtStartAsksOneRequest) {
   }
 }
 
-// The spooler closes the run's connection between two documents (it restarted): the next document
+// The spooler restarts between two documents, closing the run's connection: the next document
 // connects again and prints; a spooler gone meanwhile is a printer failure, and only the
 // documents it took are named.
 TEST_F(Spooler, AConnectionClosedBetweenDocumentsIsMadeAgainOrIsAPrinterFailure) {
@@ -153,11 +153,14 @@ TEST_F(Spooler, AConnectionClosedBetweenDocumentsIsMadeAgainOrIsAPrinterFailure)
     SCOPED_TRACE(gone ? "the spooler gone" : "the spooler restarted");
     const std::string queue = gone ? "Gone" : "Restarted";
     ASSERT_TRUE(spooler_->addQueue(queue));
-    auto proxy = std::make_unique<SpoolerProxy>(spooler_->server());
-    SpoolerPrinterSink printer(queue, "holquest", proxy->server());
+    SpoolerPrinterSink printer(queue, "holquest", spooler_->server());
     print(printer, "summary report", "SUMMARY REPORT");
-    proxy->hangUp();
-    if (gone) proxy.reset();
+    ASSERT_TRUE(spooler_->waitForPrinted(queue, 1));
+    if (gone) {
+      spooler_->stop();
+    } else {
+      ASSERT_TRUE(spooler_->restart()) << spooler_->whyNot();
+    }
     try {
       print(printer, "order letter", "COMPLETE REPORT ORDER");
       EXPECT_FALSE(gone) << "printed on a spooler that is not there";
@@ -175,9 +178,6 @@ TEST_F(Spooler, AConnectionClosedBetweenDocumentsIsMadeAgainOrIsAPrinterFailure)
     std::string named = "the print queue " + queue + (gone ? " (job " : " (jobs ");
     for (size_t i = 0; i < jobs.size(); ++i) named += (i ? ", " : "") + std::to_string(jobs[i].id);
     EXPECT_EQ(printer.pagesWentTo(), named + ")");
-    if (!gone) {
-      EXPECT_EQ(proxy->connections(), 2);
-    }
   }
 }
 

@@ -188,19 +188,12 @@ SpoolerProxy::SpoolerProxy(std::string spooler, int operation, int nth, Fault fa
 
 SpoolerProxy::~SpoolerProxy() {
   if (thread_.joinable()) {
-    [[maybe_unused]] const ssize_t n = ::write(wake_[1], "x", 1);  // ends run()
+    [[maybe_unused]] const ssize_t n = ::write(wake_[1], "x", 1);
     thread_.join();
   }
   for (const int fd : {listener_, wake_[0], wake_[1]}) {
     if (fd >= 0) ::close(fd);
   }
-}
-
-void SpoolerProxy::hangUp() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const int done = hungUp_;
-  [[maybe_unused]] const ssize_t n = ::write(wake_[1], "h", 1);
-  hangUpDone_.wait(lock, [&] { return hungUp_ > done; });
 }
 
 std::string SpoolerProxy::operations() const {
@@ -219,16 +212,7 @@ void SpoolerProxy::run() {
       fds.push_back({l.spooler, POLLIN, 0});
     }
     if (::poll(fds.data(), fds.size(), -1) < 0) continue;
-    if (fds[0].revents != 0) {
-      char wake = 'x';
-      if (::read(wake_[0], &wake, 1) != 1 || wake != 'h') break;
-      for (Link& l : links) l.close();
-      links.clear();
-      const std::lock_guard<std::mutex> lock(mutex_);
-      ++hungUp_;
-      hangUpDone_.notify_all();
-      continue;
-    }
+    if (fds[0].revents != 0) break;
     // The links polled, in the order of `fds`; one accepted now is polled from the next round.
     size_t i = 2;
     for (auto it = links.begin(); i < fds.size(); i += 2) {

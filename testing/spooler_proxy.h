@@ -16,7 +16,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,9 +46,6 @@ class SpoolerProxy {
   std::string operations() const;
   // The connections the client made to the proxy.
   int connections() const { return connections_; }
-  // Closes every connection of both sides at once, as a spooler that restarts does; returns once
-  // they are closed. New connections are taken as before.
-  void hangUp();
 
  private:
   struct Link;
@@ -65,8 +61,6 @@ class SpoolerProxy {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::string operations_;  // guarded by mutex_
-  int hungUp_ = 0;          // hang-ups done, guarded by mutex_
-  std::condition_variable hangUpDone_;
   std::thread thread_;
 };
 
