@@ -46,40 +46,46 @@ Readiness CheckSpoolerQueue(const std::string& queue, const std::string& server,
   }
   httpSetTimeout(http.get(), std::chrono::duration<double>(limit).count(), nullptr, nullptr);
 
-  std::string name = queue;
-  if (name.empty()) {
-    const auto asked = std::chrono::steady_clock::now();
-    const char* byDefault = cupsGetDefault2(http.get());
-    if (byDefault == nullptr) {
-      if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-        return {State::kNever, "the print spooler has no default destination",
-                "lpstat -p lists the queues; name one as cups:QUEUE"};
-      }
-      return NotAnswering(host, asked, limit);
-    }
-    name = byDefault;
+  // One request: the queue's state, or the default destination's name and state.
+  ipp_t* request;
+  if (queue.empty()) {
+    request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+  } else {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                     "/printers/%s", queue.c_str());
+    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   }
-  char uri[HTTP_MAX_URI];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", name.c_str());
-  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  static const char* const kAsked[] = {"printer-state", "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
+  static const char* const kAsked[] = {"printer-name", "printer-state",
+                                       "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                 kAsked);
   const auto asked = std::chrono::steady_clock::now();
   const std::unique_ptr<ipp_t, IppDelete> response(cupsDoRequest(http.get(), request, "/"));
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    return {State::kNever, "the print spooler has no queue " + name, "lpstat -p lists the queues"};
+  if (response && ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
+    if (queue.empty()) {
+      return {State::kNever, "the print spooler has no default destination",
+              "lpstat -p lists the queues; name one as cups:QUEUE"};
+    }
+    return {State::kNever, "the print spooler has no queue " + queue, "lpstat -p lists the queues"};
   }
   // Any other refusal (a password asked, a spooler in trouble) may pass: the printer message
   // shows it when the report prints.
   if (!response) return NotAnswering(host, asked, limit);
   if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
     return {State::kNotReady,
-            "the print spooler refuses to tell of the queue " + name + " (" +
+            "the print spooler refuses to tell of the queue " +
+                (queue.empty() ? std::string("(default)") : queue) + " (" +
                 cupsLastErrorString() + ")",
             ""};
+  }
+  std::string name = queue;
+  ipp_attribute_t* named = ippFindAttribute(response.get(), "printer-name", IPP_TAG_NAME);
+  if (name.empty() && named != nullptr) name = ippGetString(named, 0, nullptr);
+  if (name.empty()) {
+    return {State::kNever, "the print spooler has no default destination",
+            "lpstat -p lists the queues; name one as cups:QUEUE"};
   }
   ipp_attribute_t* state = ippFindAttribute(response.get(), "printer-state", IPP_TAG_ENUM);
   if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) {

@@ -1,7 +1,10 @@
 // The print spooler asked, before the program starts, whether a `cups` or `cups:QUEUE` target can
 // print: a spooler that cannot be reached, a queue it does not have and a default destination
 // it does not have can never become ready in this run; a stopped queue, one that refuses jobs and
-// a spooler that is slow to answer may. Opens one connection, asks, and closes it; no job is made.
+// a spooler that is slow to answer may. Opens a connection of its own, asks one request (the
+// queue's state, or the default destination's name and state) and closes it; no job is made. The
+// printer does not take the connection over: the interview lies between, and cupsd closes a
+// connection left idle (after 15 minutes, by default).
 #pragma once
 
 #include <chrono>

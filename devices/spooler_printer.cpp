@@ -125,7 +125,8 @@ bool SpoolerPrinterSink::stillWaiting() noexcept {
 }
 
 // One connection to the spooler and the requests asked over it, each a step of the sink with
-// the stall limit (or the deadline it is given).
+// the stall limit (or the deadline it is given). A request left unanswered closes it: an answer
+// that comes late would be read as the next request's.
 class SpoolerConnection {
  public:
   // Connects, for up to the stall limit or `deadline`; an ending signal cancels the connection
@@ -144,6 +145,16 @@ class SpoolerConnection {
     httpSetTimeout(http_.get(), kAskEverySeconds, &StillWaiting, &sink);
   }
 
+  // Lifts or sets the deadline of the requests to come.
+  void limitTo(SteadyClock::time_point deadline) { deadline_ = deadline; }
+
+  // The spooler has not closed the connection: a request can go over it.
+  bool open() const {
+    if (!http_) return false;
+    pollfd pfd{httpGetFd(http_.get()), POLLIN | POLLRDHUP, 0};
+    return pfd.fd >= 0 && ::poll(&pfd, 1, 0) == 0;
+  }
+
   // Asks `request` (taken) and tells what came of it.
   Answer ask(ipp_t* taken, const char* what) {
     const Ipp request(taken);
@@ -154,9 +165,9 @@ class SpoolerConnection {
       return cupsSendRequest(http_.get(), request.get(), "/", ippLength(request.get()));
     });
     if (sent != HTTP_STATUS_CONTINUE && sent != HTTP_STATUS_OK) {
-      return notSent(std::move(answer), sent, what);
+      return closedUnless(notSent(std::move(answer), sent, what));
     }
-    return response(std::move(answer), request.get(), what);
+    return closedUnless(response(std::move(answer), request.get(), what));
   }
 
   // Sends `document` as the one document of `job`.
@@ -181,42 +192,28 @@ class SpoolerConnection {
         return cupsWriteRequestData(http_.get(), document.data(), document.size());
       });
     }
-    if (sent != HTTP_STATUS_CONTINUE) return notSent(std::move(answer), sent, what);
-    return response(std::move(answer), request.get(), what);
+    if (sent != HTTP_STATUS_CONTINUE) return closedUnless(notSent(std::move(answer), sent, what));
+    return closedUnless(response(std::move(answer), request.get(), what));
   }
 
-  // The queue `queue` (the default destination for none): asked over this connection alone, so
-  // that every wait is one the sink ends.
-  Queue find(const std::string& queue) {
-    Queue found{queue};
-    if (found.name.empty()) {
-      const char* byDefault = sink_.step(httpGetFd(http_.get()), stepDeadline(),
-                                         [&] { return cupsGetDefault2(http_.get()); });
-      if (byDefault == nullptr) Fail(queue, "the print spooler has no default destination");
-      found.name = byDefault;
+  // The queue `queue`, or the spooler's default destination for none, with what tells whether it
+  // takes a job now: one request, asked over this connection alone, so that every wait is one
+  // the sink ends.
+  Answer askQueue(const std::string& queue) {
+    ipp_t* request;
+    if (queue.empty()) {
+      request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+      ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                   cupsUser());
+    } else {
+      request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
     }
-    ipp_t* request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, found.name);
     static const char* const kAsked[] = {"printer-name", "printer-state",
                                          "printer-is-accepting-jobs"};
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                   kAsked);
-    const Answer answer = ask(request, "the queue's attributes");
-    if (!answer.ok()) {
-      if (answer.answered && ippGetStatusCode(answer.response.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
-        Fail(found.name, "no such queue (" + answer.why + ")");
-      }
-      Fail(found.name, answer.why);
-    }
-    ipp_t* response = answer.response.get();
-    if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME)) {
-      found.name = ippGetString(a, 0, nullptr);
-    }
-    found.state = IntegerOf(response, "printer-state", IPP_TAG_ENUM, found.state);
-    if (ipp_attribute_t* a =
-            ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
-      found.accepting = ippGetBoolean(a, 0) != 0;
-    }
-    return found;
+    return ask(request, queue.empty() ? "the default destination's attributes"
+                                      : "the queue's attributes");
   }
 
   // Whether the spooler holds `job` whole: its one document in, and neither cancelled nor
@@ -309,10 +306,15 @@ class SpoolerConnection {
   // Between two requests the spooler sends nothing: a connection that has something to read
   // has been closed by it (or cut), and a request on it would make libcups connect anew.
   bool ready(Answer& answer, const char* what) {
-    pollfd pfd{httpGetFd(http_.get()), POLLIN | POLLRDHUP, 0};
-    if (pfd.fd >= 0 && ::poll(&pfd, 1, 0) == 0) return true;
+    if (open()) return true;
+    http_.reset();
     answer.why = std::string("the print spooler closed the connection before ") + what;
     return false;
+  }
+
+  Answer closedUnless(Answer answer) {
+    if (!answer.answered) http_.reset();
+    return answer;
   }
 
   // The spooler wanted a password, and libcups gave up for want of one.
@@ -378,12 +380,45 @@ class SpoolerConnection {
   Connection http_;
 };
 
+namespace {
+
+// The queue as the answer to SpoolerConnection::askQueue describes it; throws PrinterFault.
+Queue QueueOf(const std::string& queue, const Answer& answer) {
+  if (!answer.ok()) {
+    if (answer.answered && ippGetStatusCode(answer.response.get()) == IPP_STATUS_ERROR_NOT_FOUND) {
+      if (queue.empty()) Fail(queue, "the print spooler has no default destination");
+      Fail(queue, "no such queue (" + answer.why + ")");
+    }
+    Fail(queue, answer.why);
+  }
+  Queue found{queue};
+  ipp_t* response = answer.response.get();
+  if (ipp_attribute_t* a = ippFindAttribute(response, "printer-name", IPP_TAG_NAME)) {
+    found.name = ippGetString(a, 0, nullptr);
+  }
+  if (found.name.empty()) Fail(queue, "the print spooler has no default destination");
+  found.state = IntegerOf(response, "printer-state", IPP_TAG_ENUM, found.state);
+  if (ipp_attribute_t* a =
+          ippFindAttribute(response, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN)) {
+    found.accepting = ippGetBoolean(a, 0) != 0;
+  }
+  return found;
+}
+
+}  // namespace
+
 SpoolerPrinterSink::SpoolerPrinterSink(std::string queue, std::string program, std::string server,
                                        std::chrono::milliseconds stallLimit)
     : queue_(std::move(queue)),
       program_(std::move(program)),
       server_(std::move(server)),
       stallLimit_(stallLimit) {}
+
+SpoolerPrinterSink::~SpoolerPrinterSink() = default;
+
+void SpoolerPrinterSink::finish() {
+  connection_.reset();
+}
 
 void SpoolerPrinterSink::beginDocument(std::string_view title) {
   title_ = title;
@@ -416,19 +451,36 @@ void SpoolerPrinterSink::endDocument() {
 
 void SpoolerPrinterSink::submit() {
   const std::time_t started = std::time(nullptr);
-  SpoolerConnection talk(*this, queue_);
-  const Queue found = talk.find(queue_);
+  // The run's one connection, made when the first document is sent and kept for the next while
+  // the spooler keeps it open; made anew when the spooler closed it meanwhile (it restarted, or
+  // ended a connection left idle), or a request of an earlier document went unanswered.
+  const bool kept = connection_ && connection_->open();
+  if (!kept) connection_ = std::make_unique<SpoolerConnection>(*this, queue_);
+  stepTimedOut_ = false;
+  Answer asked = connection_->askQueue(queue_);
+  // A kept connection the spooler closed as the question went is made again, once, and the
+  // question asked again: it changes nothing at the spooler. One that stalled is not.
+  if (kept && !asked.answered && !stepTimedOut_) {
+    connection_ = std::make_unique<SpoolerConnection>(*this, queue_);
+    asked = connection_->askQueue(queue_);
+  }
+  const Queue found = QueueOf(queue_, asked);
+  SpoolerConnection& talk = *connection_;
   const std::string& name = found.name;
   if (found.state == IPP_PSTATE_STOPPED) Fail(name, "the queue is stopped");
   if (!found.accepting) Fail(name, "the queue does not accept jobs");
 
   const std::string jobName = program_ + ": " + (title_.empty() ? "printout" : title_);
-  // What is done after a failure (finding the job, cancelling it) is done over a connection of
-  // its own, since the first may be broken part-way, and takes one stall limit in all.
+  // What is done after a failure (finding the job, cancelling it) is done over a new connection,
+  // since the first may be broken part-way, and takes one stall limit in all; it is the run's
+  // connection from then on. The last use of `talk`.
   const auto afterwards = [&](const auto& work) {
     try {
-      SpoolerConnection again(*this, name, SteadyClock::now() + stallLimit_);
-      work(again);
+      auto again =
+          std::make_unique<SpoolerConnection>(*this, name, SteadyClock::now() + stallLimit_);
+      work(*again);
+      again->limitTo(SteadyClock::time_point::max());
+      connection_ = std::move(again);
     } catch (const PrinterFault&) {
     }
   };

@@ -13,10 +13,16 @@
 // waits on; an ending signal ends the program there and then (BreakPressed). A job is counted as
 // printed once the spooler holds it whole. The spooler is the one libcups finds (the CUPS_SERVER
 // variable, client.conf, the local one); an empty queue is its default destination.
+//
+// The run talks with the spooler over one connection, made when the first document is sent and
+// made again when the spooler has closed it (or a request went unanswered). A document takes four
+// requests: the queue's state (Get-Printer-Attributes, or CUPS-Get-Default for the default
+// destination), Create-Job, Send-Document with the document, and Get-Job-Attributes.
 #pragma once
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,6 +32,8 @@
 
 namespace holventa {
 
+class SpoolerConnection;
+
 class SpoolerPrinterSink : public DevicePrinterSink {
  public:
   static constexpr std::chrono::milliseconds kStallLimit{30000};
@@ -34,6 +42,9 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   explicit SpoolerPrinterSink(std::string queue, std::string program = "holquest",
                               std::string server = "",
                               std::chrono::milliseconds stallLimit = kStallLimit);
+  ~SpoolerPrinterSink() override;
+  SpoolerPrinterSink(const SpoolerPrinterSink&) = delete;
+  SpoolerPrinterSink& operator=(const SpoolerPrinterSink&) = delete;
 
   void beginDocument(std::string_view title) override;
   void writeLine(std::string_view line) override;
@@ -44,6 +55,8 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   // The last document that failed and was not printed since, and why ("the summary report was
   // not printed: print queue Office: ..."); empty when none.
   std::string notPrinted() const override { return notPrinted_; }
+  // The run is over: its connection is closed.
+  void finish() override;
 
  private:
   // Runs one libcups call that talks with the spooler over the connection's `socket`, which it
@@ -67,6 +80,8 @@ class SpoolerPrinterSink : public DevicePrinterSink {
   std::string title_;
   std::string document_;  // the lines gathered, in UTF-8 with CR LF
   std::vector<std::pair<std::string, std::vector<int>>> jobs_;
+  // The run's connection: made when the first document is sent, kept for the next.
+  std::unique_ptr<SpoolerConnection> connection_;
 };
 
 }  // namespace holventa

@@ -8,8 +8,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "devices/signals.h"
+#include "devices/spooler_check.h"
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
 #include "testing/spooler_proxy.h"
@@ -86,6 +89,98 @@ TEST_F(Spooler, NoQueueNamedPrintsOnTheDefaultDestination) {
   EXPECT_EQ(byDefault.pagesWentTo().substr(0, 28), "the print queue Office (job ");
 }
 
+// A run talks with the spooler over one connection, and each document asks what it needs: the
+// queue's state (the default destination's in the same request), Create-Job, Send-Document and
+// the job's state.
+TEST_F(Spooler, ARunMakesOneConnectionAndFourRequestsADocument) {
+  ASSERT_TRUE(spooler_->setDefault("Office"));
+  const struct {
+    const char* queue;
+    const char* requests;  // IPP operations, as the relay shows them
+  } rows[] = {
+      {"Office", "0x000b 0x0005 0x0006 0x0009"},  // Get-Printer-Attributes, Create-Job, ...
+      {"", "0x4001 0x0005 0x0006 0x0009"},        // CUPS-Get-Default, Create-Job, ...
+  };
+  size_t printed = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("queue \"") + row.queue + "\"");
+    SpoolerProxy proxy(spooler_->server());
+    ASSERT_NE(proxy.server(), "");
+    SpoolerPrinterSink printer(row.queue, "holquest", proxy.server());
+    std::vector<std::string> requests;  // each document's, as the relay saw them come
+    for (const char* title : {"summary report", "order letter", "disk label"}) {
+      const size_t before = proxy.operations().size();
+      print(printer, title, title);
+      requests.push_back(proxy.operations().substr(before == 0 ? 0 : before + 1));
+    }
+    EXPECT_EQ(requests, std::vector<std::string>(3, row.requests));
+    EXPECT_EQ(proxy.connections(), 1);
+    printed += 3;
+    ASSERT_TRUE(spooler_->waitForPrinted("Office", printed));
+    const auto jobs = spooler_->printed("Office");
+    ASSERT_EQ(jobs.size(), printed);
+    EXPECT_EQ(jobs.back().name, "holquest: disk label");
+    EXPECT_EQ(jobs.back().bytes, bytes("disk label"));
+  }
+}
+
+// The check at start asks one request over a connection of its own, for a queue as for the
+// default destination.
+TEST_F(Spooler, TheCheckAtStartAsksOneRequest) {
+  ASSERT_TRUE(spooler_->setDefault("Office"));
+  const struct {
+    const char* queue;
+    const char* said;
+    const char* requests;
+  } rows[] = {{"Office", "ready", "0x000b"},
+              {"", "ready, on the default destination Office", "0x4001"}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("queue \"") + row.queue + "\"");
+    SpoolerProxy proxy(spooler_->server());
+    const Readiness ready = CheckSpoolerQueue(row.queue, proxy.server());
+    EXPECT_EQ(ready.state, Readiness::State::kReady);
+    EXPECT_EQ(ready.said(), row.said);
+    EXPECT_EQ(proxy.operations(), row.requests);
+    EXPECT_EQ(proxy.connections(), 1);
+  }
+}
+
+// The spooler restarts between two documents, closing the run's connection: the next document
+// connects again and prints; a spooler gone meanwhile is a printer failure, and only the
+// documents it took are named.
+TEST_F(Spooler, AConnectionClosedBetweenDocumentsIsMadeAgainOrIsAPrinterFailure) {
+  for (const bool gone : {false, true}) {
+    SCOPED_TRACE(gone ? "the spooler gone" : "the spooler restarted");
+    const std::string queue = gone ? "Gone" : "Restarted";
+    ASSERT_TRUE(spooler_->addQueue(queue));
+    SpoolerPrinterSink printer(queue, "holquest", spooler_->server());
+    print(printer, "summary report", "SUMMARY REPORT");
+    ASSERT_TRUE(spooler_->waitForPrinted(queue, 1));
+    if (gone) {
+      spooler_->stop();
+    } else {
+      ASSERT_TRUE(spooler_->restart()) << spooler_->whyNot();
+    }
+    try {
+      print(printer, "order letter", "COMPLETE REPORT ORDER");
+      EXPECT_FALSE(gone) << "printed on a spooler that is not there";
+    } catch (const PrinterFault& fault) {
+      EXPECT_TRUE(gone) << fault.what();
+      EXPECT_NE(printer.notPrinted().find("the order letter was not printed: print queue " + queue +
+                                          ": the print spooler cannot be reached"),
+                std::string::npos)
+          << printer.notPrinted();
+    }
+    ASSERT_TRUE(spooler_->waitForPrinted(queue, gone ? 1 : 2));
+    const auto jobs = spooler_->printed(queue);
+    ASSERT_EQ(jobs.size(), gone ? 1u : 2u);
+    EXPECT_EQ(jobs.back().bytes, bytes(gone ? "SUMMARY REPORT" : "COMPLETE REPORT ORDER"));
+    std::string named = "the print queue " + queue + (gone ? " (job " : " (jobs ");
+    for (size_t i = 0; i < jobs.size(); ++i) named += (i ? ", " : "") + std::to_string(jobs[i].id);
+    EXPECT_EQ(printer.pagesWentTo(), named + ")");
+  }
+}
+
 // Each way the spooler refuses is a printer failure; once it is mended, the retried document
 // prints whole and once, and the refused attempt left no job behind.
 TEST_F(Spooler, ARefusingSpoolerIsAPrinterFailureAndTheRetryPrintsWholeAndOnce) {
@@ -135,6 +230,8 @@ TEST_F(Spooler, ABrokenRequestIsAPrinterFailureAndEachDocumentPrintsOnceAndWhole
     std::string failsWhen;  // the faults that are a printer failure: c(ut), s(tall), d(rop)
   } requests[] = {
       {"the first queue check", IPP_OP_GET_PRINTER_ATTRIBUTES, 1, "csd"},
+      // Over the connection kept from the first document: made again, and the question again.
+      {"the second queue check", IPP_OP_GET_PRINTER_ATTRIBUTES, 2, "s"},
       {"the first Create-Job", IPP_OP_CREATE_JOB, 1, "csd"},
       {"the second Create-Job", IPP_OP_CREATE_JOB, 2, "csd"},
       {"the first Send-Document", IPP_OP_SEND_DOCUMENT, 1, "c"},

@@ -110,6 +110,11 @@ PrivateSpooler::PrivateSpooler(Password password) {
       run({kCupsd, "-t", "-c", conf, "-s", files}) != 0) {
     writeFiles(false);
   }
+  start();
+}
+
+bool PrivateSpooler::start() {
+  const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_RDWR);
@@ -123,27 +128,37 @@ PrivateSpooler::PrivateSpooler(Password password) {
   }
   if (pid < 0) {
     whyNot_ = std::string("fork: ") + std::strerror(errno);
-    return;
+    return false;
   }
   for (int waited = 0; waited < 10000; waited += 20) {
     int status = 0;
     if (::waitpid(pid, &status, WNOHANG) == pid) {
       whyNot_ = "cupsd ended at once (status " + std::to_string(status) +
                 "): " + ReadFile(dir_ + "/log/error_log");
-      return;
+      return false;
     }
     if (Accepts(socket_)) {
       pid_ = pid;
-      return;
+      return true;
     }
     ::poll(nullptr, 0, 20);
   }
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   whyNot_ = "cupsd did not listen within 10 s: " + ReadFile(dir_ + "/log/error_log");
+  return false;
 }
 
 PrivateSpooler::~PrivateSpooler() {
+  stop();
+}
+
+bool PrivateSpooler::restart() {
+  stop();
+  return start();
+}
+
+void PrivateSpooler::stop() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
     int status = 0;
@@ -157,6 +172,7 @@ PrivateSpooler::~PrivateSpooler() {
       ::waitpid(pid_, nullptr, 0);
     }
   }
+  pid_ = -1;
 }
 
 // `argv[0]` is the tool's full path: the administration tools stand in /usr/sbin, which an

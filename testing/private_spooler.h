@@ -48,6 +48,12 @@ class PrivateSpooler {
   bool accept(const std::string& queue);
   bool reject(const std::string& queue);
 
+  // Ends cupsd as a system's restart of the spooler does (SIGTERM) and starts it again on the
+  // same folder, its queues kept; false when it does not listen again (whyNot() says why).
+  bool restart();
+  // Ends cupsd: the spooler is gone. What it printed stays readable.
+  void stop();
+
   // The jobs the queue's backend has printed, by job number.
   std::vector<Job> printed(const std::string& queue) const;
   // Waits until the queue has printed `count` jobs; false after the timeout.
@@ -57,6 +63,8 @@ class PrivateSpooler {
 
  private:
   int run(const std::vector<std::string>& argv, std::string* out = nullptr) const;
+  // Starts cupsd on the folder's configuration and waits until it listens.
+  bool start();
 
   TempFolder folder_;  // removed after cupsd has ended (the destructor's body)
   std::string dir_ = folder_.path.string(), socket_, whyNot_;

@@ -289,6 +289,7 @@ void SpoolerProxy::run() {
       Link l;
       l.client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       l.spooler = Connect(spooler_);
+      if (l.client >= 0) ++connections_;
       if (l.client >= 0 && l.spooler >= 0) {
         links.push_back(l);
       } else {

@@ -11,13 +11,15 @@
 //           connection stays open until the client gives up.
 //   kDrop   the request reaches the spooler whole; its answer is swallowed and both connections
 //           are closed (the answer lost).
-// Interim answers (100 Continue) always pass. Every other request passes untouched.
+// Interim answers (100 Continue) always pass. Every other request passes untouched; a proxy made
+// without a fault passes every request, and tells what came and over how many connections.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "testing/test_files.h"
 
@@ -29,6 +31,9 @@ class SpoolerProxy {
 
   // Listens on a socket of its own (server()) and relays to the spooler's socket `spooler`.
   SpoolerProxy(std::string spooler, int operation, int nth, Fault fault);
+  // Breaks nothing.
+  explicit SpoolerProxy(std::string spooler)
+      : SpoolerProxy(std::move(spooler), 0, 0, Fault::kCut) {}
   ~SpoolerProxy();
   SpoolerProxy(const SpoolerProxy&) = delete;
   SpoolerProxy& operator=(const SpoolerProxy&) = delete;
@@ -39,6 +44,8 @@ class SpoolerProxy {
   bool broke() const { return broke_; }
   // The operations of the requests that came, in order ("0x000b 0x0005 ...").
   std::string operations() const;
+  // The connections the client made to the proxy.
+  int connections() const { return connections_; }
 
  private:
   struct Link;
@@ -51,6 +58,7 @@ class SpoolerProxy {
   std::string socket_;
   int listener_ = -1, wake_[2] = {-1, -1};
   std::atomic<bool> broke_{false};
+  std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::string operations_;  // guarded by mutex_
   std::thread thread_;

@@ -137,13 +137,20 @@ std::string WentTo(const std::vector<PrivateSpooler::Job>& jobs) {
 TEST_F(HolquestSpooler, ABrokenRequestShowsThePrinterTrapAndEachDocumentArrivesWhole) {
   std::vector<PrivateSpooler::Job> clean;  // report, letter, label of a run without a fault
   {
-    PtySession s(HOLQUEST_BINARY, dir_, onTheSpooler());
+    // Through a relay that breaks nothing: the check at start asks for the queue over a
+    // connection of its own; the documents go over one connection, four requests each.
+    SpoolerProxy relay(spooler_->server());
+    PtySession s(HOLQUEST_BINARY, dir_,
+                 Launch{{"--printer=cups:Paper"}, {{"CUPS_SERVER", relay.server()}}});
     AnswerUpToTheReport(s);
     PrintTheReport(s);
     OrderToTheEnd(s);
     ASSERT_TRUE(spooler_->waitForPrinted("Paper", 3));
     clean = spooler_->printed("Paper");
     ASSERT_EQ(clean.size(), 3u);
+    const std::string document = " 0x000b 0x0005 0x0006 0x0009";
+    EXPECT_EQ(relay.operations(), "0x000b" + document + document + document);
+    EXPECT_EQ(relay.connections(), 2);
   }
   struct Row {
     const char* name;
