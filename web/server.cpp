@@ -183,6 +183,10 @@ std::string RandomId() {
   return out;
 }
 
+std::string SessionName(const ServerConfig& config) {
+  return config.instance.empty() ? RandomId() : config.instance + "." + RandomId();
+}
+
 using Ws = websocket::stream<beast::tcp_stream>;
 
 // One page that speaks for a visitor: its WebSocket and what is queued for it.
@@ -213,7 +217,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   Visitor(Server& server, std::string id)
       : server_(server),
         id_(std::move(id)),
-        token_(RandomId()),
+        token_(SessionName(server.config())),
         cells_(server.io()),
         keep_(server.io()),
         idle_(server.io()),
@@ -628,7 +632,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       if (!visitor) {
         if (full()) return send(busy());
-        const std::string id = RandomId();
+        const std::string id = SessionName(server_.config());
         visitor = std::make_shared<Visitor>(server_, id);
         server_.add(id, visitor);
       }
