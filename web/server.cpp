@@ -149,10 +149,12 @@ void LimitChild() {
 }
 
 // The end of a page's connection that any page may meet (closed, reset, silent), as against
-// what breaks the protocol.
+// what breaks the protocol. A page that closes and resets at once (a reload on a busy machine,
+// through a proxy) can leave the close's ending without a connection: not connected.
 bool Gone(const error_code& ec) {
   return ec == websocket::error::closed || ec == asio::error::eof ||
          ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+         ec == asio::error::not_connected || ec == asio::error::connection_aborted ||
          ec == asio::error::broken_pipe || ec == beast::error::timeout ||
          ec == asio::error::timed_out;
 }

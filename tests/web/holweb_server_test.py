@@ -453,6 +453,28 @@ class Limits(unittest.TestCase):
         self.assertNotIn("JOHN", sock.text)
         sock.close()
 
+    def test_a_page_reset_as_it_closes_leaves_its_interview_standing(self):
+        # A page that closes and whose connection is reset at once (a reload on a busy machine,
+        # through a proxy): however its close ends in holweb, the interview stands for the page
+        # that takes it again. Many times, since the end it meets depends on when the reset
+        # comes.
+        self.web = Holweb()
+        for n in range(20):
+            sock = Socket(self.web, protocols=["holventa-cells"])
+            sock.wait_for("\nw\n")
+            token = re.match(r"session (\S+)\n", sock.text).group(1)
+            sock.frame(b"\x03\xe8", opcode=8)
+            sock.s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+            self.assertEqual(get(self.web, "/")[0], 200)  # holweb has seen the reset
+            again = Socket(self.web, protocols=["holventa-cells", "holventa-session." + token])
+            again.wait_for("\nw\n")
+            self.assertTrue(again.text.startswith("session " + token), n)
+            again.send("s JOHN")
+            again.wait_for("JOHN")
+            again.close()
+        self.assertEqual(len(self.web.sessions()), 20)
+
     def test_each_interview_runs_with_resource_limits(self):
         self.web = Holweb()
         sock = started(self.web)
