@@ -17,7 +17,7 @@ namespace {
 // Option codes above the range of short options, so that getopt's `optopt` tells a misused long
 // option from an unknown short one.
 enum Code : int { kPrinter = 256, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay, kListen, kKeep,
-                 kUser, kSessions, kInterviews, kIdle, kLargestMessage, kKeyRate };
+                 kUser, kSessions, kInterviews, kIdle, kLargestMessage, kKeyRate, kInstance };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
@@ -40,6 +40,7 @@ constexpr option kWebOptions[] = {
     {"idle", required_argument, nullptr, kIdle},
     {"largest-message", required_argument, nullptr, kLargestMessage},
     {"key-rate", required_argument, nullptr, kKeyRate},
+    {"instance", required_argument, nullptr, kInstance},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -135,7 +136,7 @@ std::string HelpText(const ProgramInfo& program) {
   if (program.web) {
     out += "Usage: " + name + " [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]\n";
     out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
-    out += "              [--sessions=DIR] [--user=NAME]\n";
+    out += "              [--sessions=DIR] [--user=NAME] [--instance=NAME]\n";
   } else if (program.devices) {
     out += "Usage: " + name + " [--printer=TARGET] [--drive-a=DIR] [--journal=FILE]\n";
     out += "                [--resume | --new | --check]\n";
@@ -178,6 +179,9 @@ std::string HelpText(const ProgramInfo& program) {
     out += "  --sessions=DIR    the folder of this holweb's sessions (default:\n";
     out += "                    $XDG_RUNTIME_DIR/holweb-PORT, or $TMPDIR/holweb-UID-PORT)\n";
     out += "  --user=NAME       started as root, listen and then run as the user NAME\n";
+    out += "  --instance=NAME   this holweb's name among several behind one proxy (1 to 16\n";
+    out += "                    lowercase letters and digits): its sessions' names begin\n";
+    out += "                    with NAME. so that the proxy sends a page back to it\n";
   }
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
@@ -305,6 +309,19 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
         if (*optarg == '\0') return wrong("--user: the name of a user is needed");
         cmd.runAsUser = optarg;
         break;
+      case kInstance: {
+        // The name goes into addresses and headers that a proxy matches: plain characters only.
+        const std::string_view instance = optarg;
+        const bool plain = !instance.empty() && instance.size() <= 16 &&
+                           instance.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789") ==
+                               std::string_view::npos;
+        if (!plain) {
+          return wrong("--instance: '" + std::string(instance) +
+                       "' is not 1 to 16 lowercase letters and digits");
+        }
+        cmd.instance = instance;
+        break;
+      }
       case kSessions:
         if (*optarg != '/') return wrong("--sessions: '" + std::string(optarg) + "' is not an absolute path");
         cmd.sessionsDir = optarg;

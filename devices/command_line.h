@@ -1,7 +1,7 @@
 // The command line of both programs, in the GNU style (getopt_long): holquest takes
 // --printer=TARGET, --drive-a=DIR and --journal=FILE (or --printer TARGET, ...), --resume, --new
 // and --check; both take --help and --version; holweb takes --listen=ADDR:PORT, --keep=SECONDS
-// and its limits, --sessions=DIR and --user=NAME.
+// and its limits, --sessions=DIR, --user=NAME and --instance=NAME.
 // A wrong command line is one line saying what is wrong and a pointer to --help on
 // standard error, exit status 2; --help and --version print on standard output, exit status 0.
 // Parsing is pure: the caller prints what it is told and starts the terminal only for a run.
@@ -57,6 +57,9 @@ struct CommandLine {
   // as root, the user it runs as ("": none named, and root is refused).
   int idleSeconds = 0, mostInterviews = 0, largestMessage = 0, keyRate = 0;
   std::string sessionsDir, runAsUser;
+  // holweb's name among several behind one proxy ("": it is alone), which begins its sessions'
+  // names.
+  std::string instance;
 };
 
 // holweb's default for --keep: a quarter of an hour to take the outputs.

@@ -341,6 +341,7 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
     std::string address = "";
     int port = 0;
     int keep = kDefaultKeepSeconds;
+    std::string instance = "";
   } rows[] = {
       {kQuest, {}, ""},
       {kQuest, {"--display=cells:3"}, "", 3},
@@ -364,6 +365,17 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
       {kWeb, {"--key-rate=ten"}, "holweb: --key-rate: 'ten' is not a number of keys from 1 to 100000"},
       {kWeb, {"--sessions=run/holweb"}, "holweb: --sessions: 'run/holweb' is not an absolute path"},
       {kWeb, {"--user="}, "holweb: --user: the name of a user is needed"},
+      {kWeb, {"--instance=0123456789abcdef"}, "", -1, "127.0.0.1", 8080, kDefaultKeepSeconds,
+       "0123456789abcdef"},
+      {kWeb, {"--instance", "a"}, "", -1, "127.0.0.1", 8080, kDefaultKeepSeconds, "a"},
+      {kWeb, {"--instance="}, "holweb: --instance: '' is not 1 to 16 lowercase letters and digits"},
+      {kWeb, {"--instance=0123456789abcdefg"},
+       "holweb: --instance: '0123456789abcdefg' is not 1 to 16 lowercase letters and digits"},
+      {kWeb, {"--instance=Lab"}, "holweb: --instance: 'Lab' is not 1 to 16 lowercase letters and digits"},
+      {kWeb, {"--instance=a.b"}, "holweb: --instance: 'a.b' is not 1 to 16 lowercase letters and digits"},
+      {kWeb, {"--instance=a b"}, "holweb: --instance: 'a b' is not 1 to 16 lowercase letters and digits"},
+      {kWeb, {"--instance=a\x1b[2J"},
+       "holweb: --instance: 'a\\x1B[2J' is not 1 to 16 lowercase letters and digits"},
       {kWeb, {"--idle=60", "--interviews=5", "--largest-message=64", "--key-rate=7",
               "--sessions=/run/holweb", "--user=holweb"}, "", -1, "127.0.0.1", 8080},
   };
@@ -384,6 +396,7 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
     EXPECT_EQ(cmd.listenPort, row.port);
     if (row.program.web) {
       EXPECT_EQ(cmd.keepSeconds, row.keep);
+      EXPECT_EQ(cmd.instance, row.instance);
     }
     if (row.program.web && row.args.size() == 6) {
       EXPECT_EQ(cmd.idleSeconds, 60);

@@ -5,7 +5,8 @@
 #   holventa-printer-cups  the print spooler's module (libcups)
 #   holventa-printer-pdf   the PDF printer's module (cairo, pango, the DejaVu font)
 #   holventa-web           holweb, its page and manual page: the questionnaire in a web browser,
-#                          which runs holquest and prints each visitor's pages with the PDF printer
+#                          which runs holquest and prints each visitor's pages with the PDF printer;
+#                          its service (holweb@.service) and an nginx configuration to copy
 # holventa suggests the printers and does not recommend them: apt installs what a package
 # recommends, which would bring back libcups, cairo, pango and the X libraries for a program whose
 # default printer is a file. Each package carries its own copyright file (machine-readable, made
@@ -86,6 +87,17 @@ if(HOLVENTA_WEB)
     DESTINATION ${HOLVENTA_WEB_INSTALL_DIR} COMPONENT web)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/holweb.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT web)
+  # A laboratory's setup: nginx in front of several instances, as an example to copy.
+  install(FILES web/nginx-holweb.conf
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/holventa-web/examples COMPONENT web)
+  # The service, where systemd looks for units: /lib/systemd/system beside a prefix of /usr (the
+  # package; Debian 12 keeps its units there), PREFIX/lib/systemd/system under any other. The
+  # prefix is the one of the install (cpack's or cmake --install's), known only then.
+  install(CODE "
+    string(REGEX REPLACE \"/usr/?$\" \"\" holventa_beside \"\${CMAKE_INSTALL_PREFIX}\")
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/web/holweb@.service\"
+      DESTINATION \"\${holventa_beside}/lib/systemd/system\"
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)" COMPONENT web)
 endif()
 foreach(package IN LISTS HOLVENTA_PACKAGES)
   # The documentation folder of each package is its own (CMAKE_INSTALL_DOCDIR names the project's).

@@ -9,7 +9,9 @@
 #                           Benchmark, libvterm, the print spooler the tests start a private copy
 #                           of, poppler's tools, the locales, more terminfo entries, man-db,
 #                           lintian, chromium with its driver and selenium (the page's tests),
-#                           dialog and whiptail (the terminal benchmark's peers), valgrind, strace.
+#                           dialog and whiptail (the terminal benchmark's peers), valgrind, strace,
+#                           nginx (its service neither started nor enabled) and systemd's
+#                           systemd-analyze (holweb behind a proxy, holweb's service).
 # Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config make
@@ -34,6 +36,10 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   # chromium's setuid sandbox, for an ordinary user where the machine gives no user namespace
   # (a chroot, most containers): the browser keeps its sandbox there too
   chromium-sandbox
+  # holweb behind nginx: the tests start nginx of their own, as the user running them (the
+  # package's service is neither started nor enabled, see below); holweb's systemd unit checked
+  # by systemd-analyze
+  nginx systemd
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
   ncurses-term man-db
@@ -54,4 +60,25 @@ echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"; }
+others=()
+for p in "${missing[@]}"; do [ "$p" = nginx ] || others+=("$p"); done
+[ ${#others[@]} -eq 0 ] || install "${others[@]}"
+[ ${#others[@]} -eq ${#missing[@]} ] && exit 0
+# nginx's package starts its service on port 80 and has it start at boot: installed for the tests
+# alone, it does neither. Debian's policy-rc.d (exit 101: "action forbidden") keeps its service
+# from starting while it installs, unless the machine has a policy of its own already; then the
+# service is disabled.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  trap '$sudo rm -f "$policy"' EXIT
+  printf '#!/bin/sh\n# made by install-deps.sh while it installs nginx\nexit 101\n' |
+    $sudo tee "$policy" >/dev/null
+  $sudo chmod 755 "$policy"
+fi
+install nginx
+if command -v systemctl >/dev/null; then
+  $sudo systemctl disable nginx.service >/dev/null 2>&1 || true
+else
+  $sudo update-rc.d nginx disable >/dev/null 2>&1 || true
+fi

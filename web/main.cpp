@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
   config.mostInterviews = cmd.mostInterviews;
   config.largestMessage = static_cast<size_t>(cmd.largestMessage);
   config.keyRate = cmd.keyRate;
+  config.instance = cmd.instance;
   if (ec || access(config.holquest.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "holweb: holquest is not installed beside holweb (%s)\n",
                  config.holquest.c_str());

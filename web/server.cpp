@@ -149,10 +149,12 @@ void LimitChild() {
 }
 
 // The end of a page's connection that any page may meet (closed, reset, silent), as against
-// what breaks the protocol.
+// what breaks the protocol. A page that closes and resets at once (a reload on a busy machine,
+// through a proxy) can leave the close's ending without a connection: not connected.
 bool Gone(const error_code& ec) {
   return ec == websocket::error::closed || ec == asio::error::eof ||
          ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
+         ec == asio::error::not_connected || ec == asio::error::connection_aborted ||
          ec == asio::error::broken_pipe || ec == beast::error::timeout ||
          ec == asio::error::timed_out;
 }
@@ -181,6 +183,10 @@ std::string RandomId() {
     out += hex[b & 15];
   }
   return out;
+}
+
+std::string SessionName(const ServerConfig& config) {
+  return config.instance.empty() ? RandomId() : config.instance + "." + RandomId();
 }
 
 using Ws = websocket::stream<beast::tcp_stream>;
@@ -213,7 +219,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   Visitor(Server& server, std::string id)
       : server_(server),
         id_(std::move(id)),
-        token_(RandomId()),
+        token_(SessionName(server.config())),
         cells_(server.io()),
         keep_(server.io()),
         idle_(server.io()),
@@ -628,7 +634,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
       }
       if (!visitor) {
         if (full()) return send(busy());
-        const std::string id = RandomId();
+        const std::string id = SessionName(server_.config());
         visitor = std::make_shared<Visitor>(server_, id);
         server_.add(id, visitor);
       }

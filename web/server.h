@@ -34,6 +34,9 @@ struct ServerConfig {
   // Where the sessions' folders go: holweb's own folder, locked by it while it runs; the
   // folders in it are removed when their sessions end, and at start those left behind.
   std::filesystem::path sessionsDir;
+  // This holweb's name among several behind one proxy, or "": each session's names begin with
+  // "NAME." so that the proxy sends its reconnects and downloads back here.
+  std::string instance;
 };
 
 // Each holquest's resource limits, set in the child before it runs the program.
@@ -85,5 +88,9 @@ class Server {
 
 // A new unguessable name: 32 hexadecimal digits from the system's random source.
 std::string RandomId();
+
+// A new name for a session of this holweb (its token, its downloads' ID): "NAME." of the
+// instance, if it has one, and a random ID.
+std::string SessionName(const ServerConfig& config);
 
 }  // namespace holventa::web

@@ -136,6 +136,12 @@ while IFS= read -r line; do
       run "$build/tools/screen_svg" "$tmp/picture.svg"
       cmp -s "$tmp/picture.svg" "$source/${command##* }" ||
         fail "$command: the picture drawn now is not ${command##* }" ;;
+    "sudo systemctl enable --now holweb@"*)
+      # The instances it names are ports of the service the package ships.
+      [ -f "$source/web/holweb@.service" ] && [[ $command =~ ^sudo\ systemctl\ enable\ --now(\ holweb@[0-9]+)+$ ]] ||
+        fail "$command: no holweb@.service in web/, or an instance that is no port"
+      echo "passed over: $command (starts services on this machine; the proxy test checks the"
+      echo "  unit and runs its command line)" ;;
     "holweb --help" | "holweb --version")
       run_program "$command" ;;
     holweb | "holweb "*)

@@ -33,7 +33,8 @@ declare -A contents=(
   [holventa-printer-pdf]=$(printf '%s\n' "./usr/$module_dir/printer_pdf.so"; docs holventa-printer-pdf)
   [holventa-web]=$(printf '%s\n' ./usr/bin/holweb ./usr/share/holventa/web/index.html \
     ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js \
-    ./usr/share/man/man1/holweb.1.gz; docs holventa-web)
+    ./usr/share/man/man1/holweb.1.gz ./usr/share/doc/holventa-web/examples/nginx-holweb.conf \
+    ./lib/systemd/system/holweb@.service; docs holventa-web)
 )
 # The copyright file as LICENSE makes it: the machine-readable header, then the licence's text.
 license_paragraph=$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")
@@ -101,6 +102,11 @@ for program in holquest holintro; do
 done
 zcat "$tmp/holventa-web/usr/share/man/man1/holweb.1.gz" | cmp -s - "$source/man/holweb.1" ||
   fail "the packaged holweb.1.gz is not man/holweb.1"
+# The service where Debian 12 keeps units, and the proxy's example, as they stand in web/.
+cmp -s "$tmp/holventa-web/lib/systemd/system/holweb@.service" "$source/web/holweb@.service" ||
+  fail "the packaged holweb@.service is not web/holweb@.service"
+cmp -s "$tmp/holventa-web/usr/share/doc/holventa-web/examples/nginx-holweb.conf" "$source/web/nginx-holweb.conf" ||
+  fail "the packaged nginx example is not web/nginx-holweb.conf"
 
 # The unpacked programs run; the stripped binaries still start.
 for program in holquest holintro holweb; do

@@ -17,13 +17,14 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from holweb_browser_test import AS_USER, FIXED, TIMEOUT, Holweb, holweb_program, wait_until
 
 
 def address(web):
-    host, port = web.url[len("http://"):].rstrip("/").rsplit(":", 1)
-    return host, int(port)
+    where = urllib.parse.urlsplit(web.url)
+    return where.hostname, where.port
 
 
 def raw_request(web, head, body=b""):
@@ -61,9 +62,12 @@ def get(web, target, *headers):
 class Socket:
     """A page's WebSocket, by hand: frames as a client sends them (masked), read unmasked."""
 
-    def __init__(self, web, origin="same", protocols=None):
+    def __init__(self, web, origin="same", protocols=None, wrap=None):
+        """`wrap`: the connection made a TLS one (ssl.SSLContext.wrap_socket), for a proxy."""
         host, port = address(web)
         self.s = socket.create_connection((host, port), timeout=TIMEOUT)
+        if wrap:
+            self.s = wrap(self.s, server_hostname=host)
         key = base64.b64encode(os.urandom(16)).decode()
         head = ("GET /cells HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
                 "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
@@ -71,7 +75,7 @@ class Socket:
         if protocols:
             head += "Sec-WebSocket-Protocol: %s\r\n" % ", ".join(protocols)
         if origin == "same":
-            head += "Origin: http://%s:%d\r\n" % (host, port)
+            head += "Origin: %s://%s:%d\r\n" % ("https" if wrap else "http", host, port)
         elif origin:
             head += "Origin: %s\r\n" % origin
         self.s.sendall((head + "\r\n").encode())
@@ -448,6 +452,28 @@ class Limits(unittest.TestCase):
         sock.wait_for("\nw\n")
         self.assertNotIn("JOHN", sock.text)
         sock.close()
+
+    def test_a_page_reset_as_it_closes_leaves_its_interview_standing(self):
+        # A page that closes and whose connection is reset at once (a reload on a busy machine,
+        # through a proxy): however its close ends in holweb, the interview stands for the page
+        # that takes it again. Many times, since the end it meets depends on when the reset
+        # comes.
+        self.web = Holweb()
+        for n in range(20):
+            sock = Socket(self.web, protocols=["holventa-cells"])
+            sock.wait_for("\nw\n")
+            token = re.match(r"session (\S+)\n", sock.text).group(1)
+            sock.frame(b"\x03\xe8", opcode=8)
+            sock.s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            sock.close()
+            self.assertEqual(get(self.web, "/")[0], 200)  # holweb has seen the reset
+            again = Socket(self.web, protocols=["holventa-cells", "holventa-session." + token])
+            again.wait_for("\nw\n")
+            self.assertTrue(again.text.startswith("session " + token), n)
+            again.send("s JOHN")
+            again.wait_for("JOHN")
+            again.close()
+        self.assertEqual(len(self.web.sessions()), 20)
 
     def test_each_interview_runs_with_resource_limits(self):
         self.web = Holweb()
