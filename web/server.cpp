@@ -785,7 +785,12 @@ tcp::endpoint Server::endpoint() const {
 void Server::accept() {
   net_->acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (stopped_) return;
-    if (!ec) std::make_shared<Connection>(*this, std::move(socket))->read();
+    if (!ec) {
+      // A key's frame goes out at once, not when the page has acknowledged the one before.
+      error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Connection>(*this, std::move(socket))->read();
+    }
     accept();
   });
 }
