@@ -331,6 +331,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string dir = folder_.string();
+    const long openMax = sysconf(_SC_OPEN_MAX);
     const pid_t pid = fork();
     if (pid < 0) {
       close(pair[0]);
@@ -346,7 +347,11 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      for (int fd = 4; fd < 1024; ++fd) close(fd);
+      // Every descriptor above it, however many holweb's limit let it open (its visitors'
+      // connections are not close-on-exec).
+      if (close_range(4, ~0U, 0) != 0) {
+        for (long fd = 4; fd < openMax; ++fd) close(static_cast<int>(fd));
+      }
       setsid();
       sigset_t none;
       sigemptyset(&none);
@@ -786,7 +791,12 @@ tcp::endpoint Server::endpoint() const {
 void Server::accept() {
   net_->acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (stopped_) return;
-    if (!ec) std::make_shared<Connection>(*this, std::move(socket))->read();
+    if (!ec) {
+      // A key's frame goes out at once, not when the page has acknowledged the one before.
+      error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      std::make_shared<Connection>(*this, std::move(socket))->read();
+    }
     accept();
   });
 }

@@ -11,6 +11,7 @@ the tables, holweb still serves a new visitor.
 import base64
 import os
 import re
+import resource
 import socket
 import struct
 import subprocess
@@ -19,7 +20,8 @@ import time
 import unittest
 import urllib.parse
 
-from holweb_browser_test import AS_USER, FIXED, TIMEOUT, Holweb, holweb_program, wait_until
+from holweb_browser_test import (AS_USER, FIXED, TIMEOUT, Holweb, holweb_program, machine_cannot,
+                                 wait_until)
 
 
 def address(web):
@@ -488,6 +490,26 @@ class Limits(unittest.TestCase):
         self.assertNotEqual(limits["Max processes"][0], "unlimited")
         if "asan" not in os.environ["HOLWEB"]:
             self.assertEqual(limits["Max address space"], [str(1 << 30)] * 2)
+        sock.close()
+
+    def test_an_interview_holds_no_other_visitors_connection(self):
+        # holweb may hold more than 1024 descriptors (a laboratory raises its limit for many
+        # visitors): none of those above 1023 goes to an interview either.
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if hard != resource.RLIM_INFINITY and hard < 1400:
+            machine_cannot("the descriptor limit (%d) is under 1400" % hard)
+        resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+        self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
+        self.web = Holweb()
+        waiting = [socket.create_connection(address(self.web)) for _ in range(1100)]
+        self.addCleanup(lambda: [s.close() for s in waiting])
+        fds = "/proc/%d/fd" % self.web.process.pid
+        wait_until("holweb's connections", lambda: len(os.listdir(fds)) > 1100)
+        sock = started(self.web)
+        [pid] = children(self.web)
+        own = "/proc/%d/fd/" % pid
+        sockets = [int(fd) for fd in os.listdir(own) if os.readlink(own + fd).startswith("socket:")]
+        self.assertEqual(sockets, [3])  # the display's socket alone
         sock.close()
 
     def test_a_restart_removes_what_a_killed_holweb_left(self):
