@@ -148,13 +148,15 @@ void LimitChild() {
 #endif
 }
 
-// The end of a page's connection that any page may meet (closed, reset, silent), as against
-// what breaks the protocol.
+// The end of a page's connection that any page may meet, as against what breaks the protocol
+// (the WebSocket's own errors: a bad frame, text that is not UTF-8, a message too long). Every
+// error of the transport is a page gone, whatever its code: a browser that leaves a page (a
+// reload) may drop the connection at any point of the closing handshake, and the close reply
+// or the shutdown after it then fails with "not connected", a reset or a broken pipe.
 bool Gone(const error_code& ec) {
-  return ec == websocket::error::closed || ec == asio::error::eof ||
-         ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
-         ec == asio::error::broken_pipe || ec == beast::error::timeout ||
-         ec == asio::error::timed_out;
+  return ec == websocket::error::closed || ec == beast::error::timeout ||
+         ec.category() == asio::error::get_system_category() ||
+         ec.category() == asio::error::get_misc_category();
 }
 
 std::string ExitStatus(int status) {

@@ -201,6 +201,8 @@ class Page:
         self.driver = driver
         driver.get(url)
         self.keys = driver.find_element(By.ID, "keys")
+        # The first question: the page's connection is open, so no key typed is dropped.
+        self.wait_for("Enter your complete name", 10, 44)
 
     def rows(self):
         return self.driver.execute_script(self.ROWS)
@@ -402,7 +404,6 @@ class TheInterviewInThePage(unittest.TestCase):
 
     def test_editing_keys_refusals_and_a_phones_keyboard(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type("OHN SMYTHX")
         k = page.keys
         k.send_keys(Keys.BACKSPACE, Keys.HOME, "J", Keys.END, Keys.LEFT, Keys.LEFT, Keys.LEFT,
@@ -437,7 +438,6 @@ class TheInterviewInThePage(unittest.TestCase):
 
     def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         shapes = []
         for width, height in [(800, 600), (1600, 900), (700, 1000)]:
             self.driver.set_window_size(width, height)
@@ -456,7 +456,6 @@ class TheInterviewInThePage(unittest.TestCase):
     def test_blinking_text_blinks(self):
         blink = Reference.get().blink
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type(blink["keys"])
         page.wait_for(blink["text"], blink["row"], blink["col"])
         self.assertEqual(page.look(6, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "blink"])
@@ -482,7 +481,6 @@ class EndingFromThePage(unittest.TestCase):
 
     def test_control_c_ends_and_the_outputs_go_after_the_time_to_keep_them(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type("JOHN")
         page.keys.send_keys(Keys.CONTROL, "c")
         wait_until("the end", lambda: page.state() == "The interview has ended.")
@@ -493,7 +491,6 @@ class EndingFromThePage(unittest.TestCase):
 
     def test_the_end_button_asks_and_ends(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         self.driver.find_element(By.ID, "end").click()
         self.driver.switch_to.alert.dismiss()
         page.type("JO")

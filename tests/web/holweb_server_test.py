@@ -292,12 +292,22 @@ class BadSocketInput(Served, unittest.TestCase):
             s.s.sendall(b"\x81\xfe\x10")
             s.s.shutdown(socket.SHUT_WR)
 
+        def closed_then_reset(s):
+            # A reloaded page: its close frame, and the connection dropped at once, so that
+            # holweb's reply or its shutdown meets a reset or "not connected".
+            s.frame(struct.pack(">H", 1001), opcode=8)
+            s.s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.s.close()
+
         # (the row, what becomes of the session): it goes on; it ends, its folder removed; or
         # its page is gone (a connection lost mid-message) and the interview stands for a page
         # to take it again.
         rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "ends"),
                 (fragmented_flood, "ends"), (invalid_utf8, "ends"), (binary, "ends"),
                 (closed_mid_message, "stands"), (half_a_frame, "stands")]
+        # Where the reset lands in holweb's closing handshake is the machine's timing: a few
+        # rows meet each place.
+        rows += [(closed_then_reset, "stands")] * 6
         standing = 0
         for row, then in rows:
             s = started(self.web)
@@ -312,7 +322,8 @@ class BadSocketInput(Served, unittest.TestCase):
                 # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
                 self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
             else:
-                self.assertEqual(s.wait_for_end(), "eof", row.__name__)
+                if row != closed_then_reset:
+                    self.assertEqual(s.wait_for_end(), "eof", row.__name__)
                 standing += 1
             s.close()
             # An ended session's folder goes, and the others' stay.
