@@ -32,7 +32,8 @@ struct ServerConfig {
   size_t largestMessage = 4096;    // the largest WebSocket message a page may send
   int keyRate = 30;                // keys a second a page may send, on average
   // Where the sessions' folders go: holweb's own folder, locked by it while it runs; the
-  // folders in it are removed when their sessions end, and at start those left behind.
+  // folders in it are removed when their sessions end, and at start those left behind that
+  // cannot be taken up again (Server::takeUpKept).
   std::filesystem::path sessionsDir;
 };
 
@@ -56,8 +57,9 @@ class Server {
          ServerConfig config);
   ~Server();
   boost::asio::ip::tcp::endpoint endpoint() const;
-  // Ends every interview and removes every session's folder.
-  void stop();
+  // Ends every interview and removes every session's folder; with `keepSessions`, the folders
+  // stay for a holweb started again on them (each keeps its journal, or its outputs).
+  void stop(bool keepSessions = false);
 
   const ServerConfig& config() const { return config_; }
   boost::asio::io_context& io() { return io_; }
@@ -72,6 +74,10 @@ class Server {
   void reaped(pid_t pid, int status);
 
  private:
+  // The sessions a holweb before this one left in the sessions' folder: the interviews that
+  // were running, within the idle time, are resumed from their journals; those that had ended
+  // are offered again for the rest of the time to keep them; every other folder is removed.
+  void takeUpKept();
   void accept();
   void waitForChildren();
 
@@ -85,5 +91,7 @@ class Server {
 
 // A new unguessable name: 32 hexadecimal digits from the system's random source.
 std::string RandomId();
+// What is kept of a session's token: its SHA-1, in hexadecimal.
+std::string TokenHash(std::string_view token);
 
 }  // namespace holventa::web
