@@ -402,6 +402,27 @@ class TheInterviewInThePage(unittest.TestCase):
         with open(os.path.join(ref.folder, "A", name), "rb") as f:
             self.assertEqual(data, f.read())
 
+    def test_the_page_finds_its_interview_after_holweb_restarted(self):
+        steps = Reference.get().steps
+        page = Page(self.driver, self.web.url)
+        for step in steps[:10]:
+            page.type(step["keys"])
+            page.wait_for(step["text"], step["row"], step["col"])
+        want = free_space_aside(page.rows())
+        wait_until("the printed pages offered",
+                   lambda: self.driver.find_element(By.ID, "pages").is_displayed())
+        # The service manager restarts holweb: the page connects again on its own, and the
+        # resumed interview is drawn whole, its pages offered, and takes the next answers.
+        self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
+        self.web.stop(keep=True)
+        self.web = Holweb(tmp=self.web.tmp, listen=self.web.url[len("http://"):].rstrip("/"))
+        wait_until("the screen drawn whole again", lambda: free_space_aside(page.rows()) == want
+                   and page.cursor() == [steps[9]["row"], steps[9]["col"]] and page.state() == "")
+        self.assertTrue(self.driver.find_element(By.ID, "pages").is_displayed())
+        page.type(steps[10]["keys"])
+        page.wait_for(steps[10]["text"], steps[10]["row"], steps[10]["col"])
+
     def test_editing_keys_refusals_and_a_phones_keyboard(self):
         page = Page(self.driver, self.web.url)
         page.type("OHN SMYTHX")
