@@ -68,8 +68,8 @@ std::vector<Key> KeysOfMessage(std::string_view line);
 // The message that sends `key` (a kChar as its glyph, kRefused as nothing: an empty string).
 std::string KeyMessage(const Key& key);
 
-// The screen as a display sees it through the protocol, for tests: applies the program's
-// messages one line at a time.
+// The screen as a display sees it through the protocol (the tests' view, and holweb's of an
+// interview's last screen): applies the program's messages one line at a time.
 class CellMirror {
  public:
   struct Look {

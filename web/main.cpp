@@ -1,7 +1,9 @@
 // holweb: the questionnaire in a web browser, one interview for each visitor. It runs the
 // holquest installed beside it and serves the page from its installed data folder; it says on
-// standard error where to open the page, and nothing else while it runs. SIGINT and SIGTERM end
-// it, with every interview and every session's folder.
+// standard error where to open the page, and nothing else while it runs. SIGTERM (a service
+// manager's stop or restart) ends it and every interview, and leaves each session's folder for
+// the holweb started next, which resumes the interviews; SIGINT (Ctrl+C at a terminal) removes
+// the folders too.
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -40,9 +42,9 @@ fs::path DefaultSessionsFolder(unsigned port, uid_t uid) {
 }
 
 // Makes (or takes again) the sessions' folder: this user's alone (0700, no symbolic link, so
-// that nobody else can have made it in a shared folder), locked for as long as holweb runs, and
-// emptied of the sessions a holweb that was killed left behind. The lock's descriptor is kept
-// open; -1 with `why` said when the folder cannot be used.
+// that nobody else can have made it in a shared folder), and locked for as long as holweb runs;
+// the server takes up the sessions left in it. The lock's descriptor is kept open; -1 with
+// `why` said when the folder cannot be used.
 int TakeSessionsFolder(const fs::path& dir, std::string& why) {
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
     why = "cannot be made: " + std::string(std::strerror(errno));
@@ -59,10 +61,6 @@ int TakeSessionsFolder(const fs::path& dir, std::string& why) {
     why = "is used by another holweb";
     if (lock >= 0) close(lock);
     return -1;
-  }
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (entry.path().filename().string().starts_with("session.")) fs::remove_all(entry.path(), ec);
   }
   return lock;
 }
@@ -192,8 +190,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "holweb: open http://%s:%u/ in a web browser\n", host.c_str(), at.port());
   std::fflush(stderr);
   asio::signal_set ending(io, SIGINT, SIGTERM);
-  ending.async_wait([&](const boost::system::error_code&, int) {
-    server->stop();
+  ending.async_wait([&](const boost::system::error_code& failed, int signal) {
+    server->stop(!failed && signal == SIGTERM);
     io.stop();
   });
   io.run();

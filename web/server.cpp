@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/sysinfo.h>
@@ -11,19 +12,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <boost/asio/local/stream_protocol.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/detail/sha1.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <deque>
 #include <optional>
 #include <vector>
+
+#include "console/cell_protocol.h"
 
 namespace holventa::web {
 
@@ -41,6 +47,11 @@ namespace {
 // temporary file beside it (".printed-pages.pdf.XXXXXX") until the run ends.
 constexpr const char* kPagesFile = "printed-pages.pdf";
 constexpr const char* kJournalFile = "interview.journal";
+// What holweb keeps of a session in its folder, so that a holweb started again takes it up
+// (KeptSession), and the last screen of an interview that has ended.
+constexpr const char* kKeptFile = "holweb.session";
+constexpr const char* kLastScreenFile = "last-screen.cells";
+constexpr std::string_view kKeptHeader = "holweb-session 1";
 // Keys the program has not taken yet; beyond this a page's keys are dropped.
 constexpr size_t kMostPendingKeys = 64 * 1024;
 // A line from the program longer than this is a broken program: its interview is ended.
@@ -148,15 +159,15 @@ void LimitChild() {
 #endif
 }
 
-// The end of a page's connection that any page may meet (closed, reset, silent), as against
-// what breaks the protocol. A page that closes and resets at once (a reload on a busy machine,
-// through a proxy) can leave the close's ending without a connection: not connected.
+// The end of a page's connection that any page may meet, as against what breaks the protocol
+// (the WebSocket's own errors: a bad frame, text that is not UTF-8, a message too long). Every
+// error of the transport is a page gone, whatever its code: a browser that leaves a page (a
+// reload) may drop the connection at any point of the closing handshake, and the close reply
+// or the shutdown after it then fails with "not connected", a reset or a broken pipe.
 bool Gone(const error_code& ec) {
-  return ec == websocket::error::closed || ec == asio::error::eof ||
-         ec == asio::error::connection_reset || ec == asio::error::operation_aborted ||
-         ec == asio::error::not_connected || ec == asio::error::connection_aborted ||
-         ec == asio::error::broken_pipe || ec == beast::error::timeout ||
-         ec == asio::error::timed_out;
+  return ec == websocket::error::closed || ec == beast::error::timeout ||
+         ec.category() == asio::error::get_system_category() ||
+         ec.category() == asio::error::get_misc_category();
 }
 
 std::string ExitStatus(int status) {
@@ -165,7 +176,172 @@ std::string ExitStatus(int status) {
   return "1";
 }
 
+// The wall clock, in seconds: what a session's times are kept in, so that they still mean
+// something to another holweb (the steady clock starts again with the machine).
+std::int64_t WallNow() {
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// What a session's folder keeps for a holweb started again: one "NAME VALUE" a line.
+//   holweb-session 1
+//   token SHA1          the SHA-1 of the session's token (never the token itself), in hex
+//   id ID               the downloads' name
+//   last-key SECONDS    the wall clock of the last key (the idle time counts from it)
+//   ended SECONDS STATUS   once the interview has ended: when, and its exit status
+struct KeptSession {
+  std::string tokenHash, id;
+  std::int64_t lastKey = 0;
+  std::optional<std::int64_t> ended;
+  std::string status;
+};
+
+std::string FormatKept(const KeptSession& kept) {
+  std::string out = std::string(kKeptHeader) + "\ntoken " + kept.tokenHash + "\nid " + kept.id +
+                    "\nlast-key " + std::to_string(kept.lastKey) + "\n";
+  if (kept.ended) out += "ended " + std::to_string(*kept.ended) + " " + kept.status + "\n";
+  return out;
+}
+
+// A name as holweb makes them (letters, digits, '.', '-', '_'): nothing else reaches an address.
+bool PlainName(std::string_view name) {
+  if (name.empty() || name.size() > 128) return false;
+  for (const char ch : name) {
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.' && ch != '-' && ch != '_') {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::int64_t> Seconds(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::int64_t n = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    n = n * 10 + (ch - '0');
+  }
+  return n;
+}
+
+std::optional<KeptSession> ParseKept(std::string_view text) {
+  KeptSession kept;
+  bool header = false, lastKey = false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;  // cut short
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    if (!header) {
+      if (line != kKeptHeader) return std::nullopt;
+      header = true;
+      continue;
+    }
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const std::string_view name = line.substr(0, blank), value = line.substr(blank + 1);
+    if (name == "token" && value.size() == 40 && PlainName(value)) {
+      kept.tokenHash = value;
+    } else if (name == "id" && PlainName(value)) {
+      kept.id = value;
+    } else if (name == "last-key" && Seconds(value)) {
+      kept.lastKey = *Seconds(value);
+      lastKey = true;
+    } else if (name == "ended") {
+      const size_t second = value.find(' ');
+      if (second == std::string_view::npos) return std::nullopt;
+      const auto when = Seconds(value.substr(0, second));
+      const auto status = Seconds(value.substr(second + 1));
+      if (!when || !status || *status > 255) return std::nullopt;
+      kept.ended = *when;
+      kept.status = std::to_string(*status);
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (kept.tokenHash.empty() || kept.id.empty() || !lastKey) return std::nullopt;
+  return kept;
+}
+
+// Writes `bytes` as the file `name` of `folder`, for the user alone, whole or not at all.
+bool WriteWhole(const fs::path& folder, const std::string& name, const std::string& bytes) {
+  const fs::path part = folder / (name + ".new");
+  const int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool whole = close(fd) == 0 && done == bytes.size();
+  if (!whole || rename(part.c_str(), (folder / name).c_str()) != 0) {
+    unlink(part.c_str());
+    return false;
+  }
+  return true;
+}
+
+// The screen a display of `mirror` shows, as the program's messages that draw it whole: the
+// last screen of an interview that has ended, for a page that takes the session again after a
+// restart of holweb.
+std::string WholeScreen(const CellMirror& mirror) {
+  std::string out = std::string(kCellProtocolHello) + "\n";
+  for (int r = 1; r <= Screen::kRows; ++r) {
+    const std::string row = mirror.row(r);
+    std::vector<std::string> cells;
+    for (size_t i = 0; i < row.size();) {
+      size_t n = 1;
+      while (i + n < row.size() && (static_cast<unsigned char>(row[i + n]) & 0xC0) == 0x80) ++n;
+      cells.push_back(row.substr(i, n));
+      i += n;
+    }
+    for (int c = 1; c <= Screen::kCols;) {
+      const CellMirror::Look look = mirror.look(r, c);
+      out += "t " + std::to_string(r) + " " + std::to_string(c) + " " + std::to_string(look.fg) +
+             " " + std::to_string(look.bg) + (look.blink ? " 1 " : " 0 ");
+      for (; c <= Screen::kCols && mirror.look(r, c) == look; ++c) out += cells[c - 1];
+      out += "\n";
+    }
+  }
+  return out + "c " + std::to_string(mirror.cursorRow()) + " " +
+         std::to_string(mirror.cursorCol()) + "\n";
+}
+
+// Whether the journal is free to be resumed: a holquest of the holweb before (killed, so it
+// never ended them) may still hold it for a moment, until it has seen its socket close.
+bool JournalFree(const fs::path& journal, std::chrono::steady_clock::time_point deadline) {
+  const int fd = open(journal.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool unlocked = false;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      unlocked = true;
+      break;
+    }
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() > deadline) break;
+    usleep(20 * 1000);
+  }
+  close(fd);  // and the lock with it, before holquest takes it
+  return unlocked;
+}
+
 }  // namespace
+
+std::string TokenHash(std::string_view token) {
+  beast::detail::sha1_context context;
+  beast::detail::init(context);
+  beast::detail::update(context, token.data(), token.size());
+  unsigned char digest[beast::detail::sha1_context::digest_size];
+  beast::detail::finish(context, digest);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
 
 std::string RandomId() {
   unsigned char bytes[16];
@@ -220,13 +396,82 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       : server_(server),
         id_(std::move(id)),
         token_(SessionName(server.config())),
+        tokenHash_(TokenHash(token_)),
         cells_(server.io()),
         keep_(server.io()),
         idle_(server.io()),
         lastKey_(std::chrono::steady_clock::now()),
         keyAllowance_(Burst(server.config().keyRate)) {}
 
+  // A session that a holweb before this one left in `folder`; its token is learnt from the
+  // first page that names it.
+  Visitor(Server& server, const KeptSession& kept, fs::path folder)
+      : Visitor(server, kept.id) {
+    token_.clear();
+    tokenHash_ = kept.tokenHash;
+    folder_ = std::move(folder);
+    lastKeyWall_ = kept.lastKey;
+    started_ = true;
+  }
+
   const std::string& token() const { return token_; }
+  const std::string& tokenHash() const { return tokenHash_; }
+  // A page named the session's token (its hash is the session's).
+  void named(std::string_view token) {
+    if (token_.empty()) token_ = token;
+  }
+
+  // The interview that was running goes on: holquest resumes it from its journal, and draws the
+  // screen whole at the prompt where it stopped, for a page to take it. False when it cannot.
+  bool resume() {
+    resumed_ = true;
+    // What the run before left of its printed pages goes: the resumed run prints every page
+    // again into a PDF file of its own (a temporary left beside it would be taken for its pages).
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name == kPagesFile || name.starts_with(std::string(".") + kPagesFile + ".")) {
+        fs::remove(entry.path(), ec);
+      }
+    }
+    if (!spawn(true)) {
+      exited_ = true;
+      finish(false);
+      return false;
+    }
+    readProgram();
+    const std::int64_t idle = server_.config().idleSeconds - (WallNow() - lastKeyWall_);
+    idle_.expires_after(std::chrono::seconds(std::max<std::int64_t>(idle, 0)));
+    idle_.async_wait([self = shared_from_this()](error_code e) {
+      if (!e) self->cutOff();
+    });
+    return true;
+  }
+
+  // An interview that had ended, its outputs kept until `keepUntil`: its last screen, the
+  // downloads and the end, for a page that names its token.
+  void stillEnded(const KeptSession& kept) {
+    exited_ = true;
+    endedWall_ = kept.ended;
+    status_ = kept.status;
+    CellMirror mirror;
+    if (const auto screen = ReadRegular(folder_ / kLastScreenFile)) {
+      for (size_t at = 0; at < screen->size();) {
+        size_t end = screen->find('\n', at);
+        if (end == std::string::npos) end = screen->size();
+        mirror.apply(std::string_view(*screen).substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    transcript_ = WholeScreen(mirror);
+    snapshot(true);
+    toPage("end " + status_ + "\n");
+    const std::int64_t left = server_.config().keepSeconds - (WallNow() - *endedWall_);
+    keep_.expires_after(std::chrono::seconds(std::max<std::int64_t>(left, 0)));
+    keep_.async_wait([self = shared_from_this()](error_code ec) {
+      if (!ec) self->finish(false);
+    });
+  }
 
   // A page's WebSocket, the visitor's first or one again.
   void attach(Ws ws, http::request<http::string_body> req, bool subprotocol) {
@@ -257,29 +502,57 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     if (exited_) return;
     exited_ = true;
     child_ = -1;
+    // A journal that could not be resumed (damaged, in use): nothing to show or keep.
+    if (resumed_ && !waited_) cutOff_ = true;
     snapshot(true);
     idle_.cancel();
     toPage("end " + ExitStatus(status) + "\n");
     if (cutOff_) return finish(true);
+    // The end is kept with the last screen, so that a holweb started again still offers the
+    // outputs for the time to keep them.
+    endedWall_ = WallNow();
+    status_ = ExitStatus(status);
+    CellMirror mirror;
+    for (size_t at = 0; at < transcript_.size();) {
+      size_t end = transcript_.find('\n', at);
+      if (end == std::string::npos) end = transcript_.size();
+      mirror.apply(std::string_view(transcript_).substr(at, end - at));
+      at = end + 1;
+    }
+    if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(mirror));
+    keepRecord();
     keep_.expires_after(std::chrono::seconds(server_.config().keepSeconds));
     keep_.async_wait([self = shared_from_this()](error_code ec) {
       if (!ec) self->finish(false);
     });
   }
 
-  // holweb stops: the interview ends at once and its folder goes.
-  void end() {
+  // holweb stops: the interview ends at once. Its folder goes, or, with `keep`, stays with the
+  // journal for a holweb started again (an interview that has ended too, with its outputs).
+  void end(bool keep) {
     if (child_ > 0) {
-      kill(child_, SIGKILL);
-      waitpid(child_, nullptr, 0);
-      child_ = -1;
+      int status = 0;
+      if (waitpid(child_, &status, WNOHANG) == child_) {
+        // It had ended on its own, unreaped yet: an end to keep, not an interview to resume.
+        child_ = -1;
+        exited(status);
+      } else {
+        kill(child_, SIGKILL);
+        waitpid(child_, nullptr, 0);
+        child_ = -1;
+      }
     }
     exited_ = true;
     error_code ignored;
     cells_.close(ignored);
     keep_.cancel();
     idle_.cancel();
-    removeFolder();
+    if (keep && !folder_.empty()) {
+      keepRecord();
+      folder_.clear();
+    } else {
+      removeFolder();
+    }
     if (page_) beast::get_lowest_layer(page_->ws).socket().close(ignored);
     page_.reset();
   }
@@ -303,7 +576,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     readPage(page);
     if (started_) return;
     started_ = true;
-    if (!spawn()) {
+    if (!spawn(false)) {
       toPage("end 1\n");
       exited_ = true;
       return finish(false);
@@ -312,14 +585,19 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     stillWaiting();
   }
 
-  // A folder of its own, drive A: in it, and holquest started there on a socket.
-  bool spawn() {
+  // A folder of its own, drive A: in it, and holquest started there on a socket; or, to
+  // `resume`, holquest on the journal in the folder the session has.
+  bool spawn(bool resume) {
     const ServerConfig& config = server_.config();
-    std::string pattern = (config.sessionsDir / "session.XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return false;
-    folder_ = pattern;
-    const fs::path drive = folder_ / "A";
-    if (mkdir(drive.c_str(), 0700) != 0) return false;
+    if (!resume) {
+      std::string pattern = (config.sessionsDir / "session.XXXXXX").string();
+      if (mkdtemp(pattern.data()) == nullptr) return false;
+      folder_ = pattern;
+      const fs::path drive = folder_ / "A";
+      if (mkdir(drive.c_str(), 0700) != 0) return false;
+      lastKeyWall_ = WallNow();
+      if (!keepRecord()) return false;
+    }
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return false;
     // The interview's journal stands in the session's folder too, so that it goes with it: the
@@ -327,6 +605,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     std::vector<std::string> args{config.holquest.string(), "--display=cells:3",
                                   std::string("--printer=pdf:") + kPagesFile, "--drive-a=A",
                                   "--journal=" + (folder_ / kJournalFile).string()};
+    if (resume) args.emplace_back("--resume");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -388,6 +667,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     program_.erase(0, end + 1);
     // The program waits for a key: what it printed or wrote stands complete in its folder.
     const bool waits = lines == "w\n" || lines.ends_with("\nw\n");
+    waited_ = waited_ || waits;
     toPage(std::move(lines));
     if (waits) snapshot(false);
   }
@@ -480,9 +760,14 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     return keyAllowance_ >= 0;
   }
 
-  // The idle time begins again with each key.
+  // The idle time begins again with each key. Its wall clock is kept in the folder (to the
+  // second) for a holweb started again.
   void stillWaiting() {
     if (exited_) return;
+    if (const std::int64_t now = WallNow(); now != lastKeyWall_) {
+      lastKeyWall_ = now;
+      keepRecord();
+    }
     idle_.expires_after(std::chrono::seconds(server_.config().idleSeconds));
     idle_.async_wait([self = shared_from_this()](error_code ec) {
       if (!ec) self->cutOff();
@@ -524,6 +809,13 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     error_code ignored;
     beast::get_lowest_layer(page->ws).socket().close(ignored);
     if (page == page_) page_.reset();
+  }
+
+  // What a holweb started again needs to take the session up, in its folder.
+  bool keepRecord() {
+    if (folder_.empty()) return false;
+    return WriteWhole(folder_, kKeptFile,
+                      FormatKept({tokenHash_, id_, lastKeyWall_, endedWall_, status_}));
   }
 
   void removeFolder() {
@@ -571,7 +863,15 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
 
   Server& server_;
   std::string id_;     // the name of its downloads
-  std::string token_;  // the session's name, which only its page holds
+  std::string token_;  // the session's name, which only its page holds (unknown to holweb
+                       // until a page names it, for a session taken up after a restart)
+  std::string tokenHash_;  // what is kept of it in the folder, and what a page's token is
+                           // compared with
+  bool resumed_ = false;   // taken up from its journal after a restart
+  bool waited_ = false;    // the program has waited for a key (a resumed run came to its prompt)
+  std::int64_t lastKeyWall_ = 0;
+  std::optional<std::int64_t> endedWall_;
+  std::string status_;
   std::shared_ptr<PageSocket> page_;
   std::string transcript_;  // all that went to the page
   bool started_ = false;
@@ -633,7 +933,9 @@ class Connection : public std::enable_shared_from_this<Connection> {
         while (!one.empty() && one.back() == ' ') one.remove_suffix(1);
         if (one == kCellsProtocol) cells = true;
         if (one.starts_with(kSessionProtocol)) {
-          visitor = server_.byToken(one.substr(kSessionProtocol.size()));
+          const std::string_view token = one.substr(kSessionProtocol.size());
+          visitor = server_.byToken(token);
+          if (visitor) visitor->named(token);
         }
         at = comma + 1;
       }
@@ -776,6 +1078,7 @@ struct Server::Net {
 
 Server::Server(asio::io_context& io, tcp::acceptor listening, ServerConfig config)
     : io_(io), config_(std::move(config)), net_(std::make_unique<Net>(std::move(listening), io)) {
+  takeUpKept();
   accept();
   waitForChildren();
 }
@@ -835,12 +1138,13 @@ void Server::remove(const std::string& id) {
 }
 
 std::shared_ptr<Visitor> Server::byToken(std::string_view token) const {
+  const std::string hash = TokenHash(token);
   for (const auto& [id, visitor] : visitors_) {
-    const std::string& mine = visitor->token();
+    const std::string& mine = visitor->tokenHash();
     // Compared in a time that does not depend on where they differ.
-    unsigned char differ = mine.size() != token.size();
-    for (size_t i = 0; i < mine.size() && i < token.size(); ++i) {
-      differ |= static_cast<unsigned char>(mine[i] ^ token[i]);
+    unsigned char differ = mine.size() != hash.size();
+    for (size_t i = 0; i < mine.size() && i < hash.size(); ++i) {
+      differ |= static_cast<unsigned char>(mine[i] ^ hash[i]);
     }
     if (differ == 0) return visitor;
   }
@@ -853,15 +1157,66 @@ size_t Server::interviews() const {
   return n;
 }
 
-void Server::stop() {
+void Server::stop(bool keepSessions) {
   if (stopped_) return;
   stopped_ = true;
   error_code ignored;
   net_->acceptor.close(ignored);
   net_->children.cancel(ignored);
   const auto all = visitors_;
-  for (const auto& [id, visitor] : all) visitor->end();
+  for (const auto& [id, visitor] : all) visitor->end(keepSessions);
   visitors_.clear();
+}
+
+void Server::takeUpKept() {
+  struct Found {
+    fs::path folder;
+    KeptSession kept;
+  };
+  std::vector<Found> running;
+  const std::int64_t now = WallNow();
+  std::error_code ec;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(config_.sessionsDir, ec)) {
+    if (entry.path().filename().string().starts_with("session.")) folders.push_back(entry.path());
+  }
+  for (const fs::path& folder : folders) {
+    struct stat st {};
+    std::optional<KeptSession> kept;
+    if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+      if (const auto text = ReadRegular(folder / kKeptFile)) kept = ParseKept(*text);
+    }
+    // Whose id is another session's already: a copy, not a session holweb made.
+    if (kept && !visitor(kept->id)) {
+      if (kept->ended) {
+        if (now - *kept->ended < config_.keepSeconds) {
+          auto visitor = std::make_shared<Visitor>(*this, *kept, folder);
+          add(kept->id, visitor);
+          visitor->stillEnded(*kept);
+          continue;
+        }
+      } else if (now - kept->lastKey < config_.idleSeconds &&
+                 ReadRegular(folder / kJournalFile)) {
+        running.push_back({folder, *kept});
+        continue;
+      }
+    }
+    fs::remove_all(folder, ec);
+  }
+  // The interviews that were running, as many as holweb may run, the latest typed in first.
+  std::sort(running.begin(), running.end(),
+            [](const Found& a, const Found& b) { return a.kept.lastKey > b.kept.lastKey; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (const Found& found : running) {
+    if (interviews() >= static_cast<size_t>(config_.mostInterviews) ||
+        !JournalFree(found.folder / kJournalFile, deadline)) {
+      fs::remove_all(found.folder, ec);
+      continue;
+    }
+    auto visitor = std::make_shared<Visitor>(*this, found.kept, found.folder);
+    add(found.kept.id, visitor);
+    visitor->resume();
+  }
 }
 
 }  // namespace holventa::web

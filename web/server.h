@@ -32,7 +32,8 @@ struct ServerConfig {
   size_t largestMessage = 4096;    // the largest WebSocket message a page may send
   int keyRate = 30;                // keys a second a page may send, on average
   // Where the sessions' folders go: holweb's own folder, locked by it while it runs; the
-  // folders in it are removed when their sessions end, and at start those left behind.
+  // folders in it are removed when their sessions end, and at start those left behind that
+  // cannot be taken up again (Server::takeUpKept).
   std::filesystem::path sessionsDir;
   // This holweb's name among several behind one proxy, or "": each session's names begin with
   // "NAME." so that the proxy sends its reconnects and downloads back here.
@@ -59,8 +60,9 @@ class Server {
          ServerConfig config);
   ~Server();
   boost::asio::ip::tcp::endpoint endpoint() const;
-  // Ends every interview and removes every session's folder.
-  void stop();
+  // Ends every interview and removes every session's folder; with `keepSessions`, the folders
+  // stay for a holweb started again on them (each keeps its journal, or its outputs).
+  void stop(bool keepSessions = false);
 
   const ServerConfig& config() const { return config_; }
   boost::asio::io_context& io() { return io_; }
@@ -75,6 +77,10 @@ class Server {
   void reaped(pid_t pid, int status);
 
  private:
+  // The sessions a holweb before this one left in the sessions' folder: the interviews that
+  // were running, within the idle time, are resumed from their journals; those that had ended
+  // are offered again for the rest of the time to keep them; every other folder is removed.
+  void takeUpKept();
   void accept();
   void waitForChildren();
 
@@ -88,6 +94,8 @@ class Server {
 
 // A new unguessable name: 32 hexadecimal digits from the system's random source.
 std::string RandomId();
+// What is kept of a session's token: its SHA-1, in hexadecimal.
+std::string TokenHash(std::string_view token);
 
 // A new name for a session of this holweb (its token, its downloads' ID): "NAME." of the
 // instance, if it has one, and a random ID.

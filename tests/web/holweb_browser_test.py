@@ -201,6 +201,8 @@ class Page:
         self.driver = driver
         driver.get(url)
         self.keys = driver.find_element(By.ID, "keys")
+        # The first question: the page's connection is open, so no key typed is dropped.
+        self.wait_for("Enter your complete name", 10, 44)
 
     def rows(self):
         return self.driver.execute_script(self.ROWS)
@@ -400,9 +402,29 @@ class TheInterviewInThePage(unittest.TestCase):
         with open(os.path.join(ref.folder, "A", name), "rb") as f:
             self.assertEqual(data, f.read())
 
+    def test_the_page_finds_its_interview_after_holweb_restarted(self):
+        steps = Reference.get().steps
+        page = Page(self.driver, self.web.url)
+        for step in steps[:10]:
+            page.type(step["keys"])
+            page.wait_for(step["text"], step["row"], step["col"])
+        want = free_space_aside(page.rows())
+        wait_until("the printed pages offered",
+                   lambda: self.driver.find_element(By.ID, "pages").is_displayed())
+        # The service manager restarts holweb: the page connects again on its own, and the
+        # resumed interview is drawn whole, its pages offered, and takes the next answers.
+        self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
+        self.web.stop(keep=True)
+        self.web = Holweb(tmp=self.web.tmp, listen=self.web.url[len("http://"):].rstrip("/"))
+        wait_until("the screen drawn whole again", lambda: free_space_aside(page.rows()) == want
+                   and page.cursor() == [steps[9]["row"], steps[9]["col"]] and page.state() == "")
+        self.assertTrue(self.driver.find_element(By.ID, "pages").is_displayed())
+        page.type(steps[10]["keys"])
+        page.wait_for(steps[10]["text"], steps[10]["row"], steps[10]["col"])
+
     def test_editing_keys_refusals_and_a_phones_keyboard(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type("OHN SMYTHX")
         k = page.keys
         k.send_keys(Keys.BACKSPACE, Keys.HOME, "J", Keys.END, Keys.LEFT, Keys.LEFT, Keys.LEFT,
@@ -437,7 +459,6 @@ class TheInterviewInThePage(unittest.TestCase):
 
     def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         shapes = []
         for width, height in [(800, 600), (1600, 900), (700, 1000)]:
             self.driver.set_window_size(width, height)
@@ -456,7 +477,6 @@ class TheInterviewInThePage(unittest.TestCase):
     def test_blinking_text_blinks(self):
         blink = Reference.get().blink
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type(blink["keys"])
         page.wait_for(blink["text"], blink["row"], blink["col"])
         self.assertEqual(page.look(6, 1), ["rgb(0, 170, 170)", "rgb(0, 0, 170)", "blink"])
@@ -482,7 +502,6 @@ class EndingFromThePage(unittest.TestCase):
 
     def test_control_c_ends_and_the_outputs_go_after_the_time_to_keep_them(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         page.type("JOHN")
         page.keys.send_keys(Keys.CONTROL, "c")
         wait_until("the end", lambda: page.state() == "The interview has ended.")
@@ -493,7 +512,6 @@ class EndingFromThePage(unittest.TestCase):
 
     def test_the_end_button_asks_and_ends(self):
         page = Page(self.driver, self.web.url)
-        page.wait_for("Enter your complete name", 10, 44)
         self.driver.find_element(By.ID, "end").click()
         self.driver.switch_to.alert.dismiss()
         page.type("JO")

@@ -12,6 +12,7 @@ import base64
 import os
 import re
 import resource
+import signal
 import socket
 import struct
 import subprocess
@@ -20,8 +21,8 @@ import time
 import unittest
 import urllib.parse
 
-from holweb_browser_test import (AS_USER, FIXED, TIMEOUT, Holweb, holweb_program, machine_cannot,
-                                 wait_until)
+from holweb_browser_test import (AS_USER, FIXED, TIMEOUT, Holweb, Reference, free_space_aside,
+                                 holweb_program, machine_cannot, wait_until)
 
 
 def address(web):
@@ -298,12 +299,22 @@ class BadSocketInput(Served, unittest.TestCase):
             s.s.sendall(b"\x81\xfe\x10")
             s.s.shutdown(socket.SHUT_WR)
 
+        def closed_then_reset(s):
+            # A reloaded page: its close frame, and the connection dropped at once, so that
+            # holweb's reply or its shutdown meets a reset or "not connected".
+            s.frame(struct.pack(">H", 1001), opcode=8)
+            s.s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.s.close()
+
         # (the row, what becomes of the session): it goes on; it ends, its folder removed; or
         # its page is gone (a connection lost mid-message) and the interview stands for a page
         # to take it again.
         rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "ends"),
                 (fragmented_flood, "ends"), (invalid_utf8, "ends"), (binary, "ends"),
                 (closed_mid_message, "stands"), (half_a_frame, "stands")]
+        # Where the reset lands in holweb's closing handshake is the machine's timing: a few
+        # rows meet each place.
+        rows += [(closed_then_reset, "stands")] * 6
         standing = 0
         for row, then in rows:
             s = started(self.web)
@@ -318,7 +329,8 @@ class BadSocketInput(Served, unittest.TestCase):
                 # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
                 self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
             else:
-                self.assertEqual(s.wait_for_end(), "eof", row.__name__)
+                if row != closed_then_reset:
+                    self.assertEqual(s.wait_for_end(), "eof", row.__name__)
                 standing += 1
             s.close()
             # An ended session's folder goes, and the others' stay.
@@ -512,25 +524,237 @@ class Limits(unittest.TestCase):
         self.assertEqual(sockets, [3])  # the display's socket alone
         sock.close()
 
-    def test_a_restart_removes_what_a_killed_holweb_left(self):
-        self.web = Holweb()
-        sock = started(self.web)
-        left = self.web.sessions()
-        self.assertEqual(len(left), 1)
-        self.web.process.kill()
-        self.web.process.wait()
-        sock.close()
+class Cells:
+    """The screen as the page draws it from the program's lines (t and c) that holweb passed."""
+
+    def __init__(self):
+        self.rows = [[" "] * 80 for _ in range(25)]
+        self.cursor = None
+
+    def apply(self, text):
+        for line in text.split("\n"):
+            if line.startswith("t "):
+                f = line.split(" ", 6)
+                r, c = int(f[1]), int(f[2])
+                self.rows[r - 1][c - 1:c - 1 + len(f[6])] = list(f[6])
+            elif line.startswith("c "):
+                self.cursor = [int(n) for n in line.split()[1:]]
+        return self
+
+    def text(self):
+        return ["".join(r) for r in self.rows]
+
+
+def cells(sock):
+    """What the page of `sock` shows: all it was sent, drawn on a blank screen."""
+    return Cells().apply(sock.text)
+
+
+def typed(sock, keys):
+    """Keys as the answer scripts write them: CR is ENTER."""
+    for i, part in enumerate(keys.split("\r")):
+        if i > 0:
+            sock.send("k enter")
+        if part:
+            sock.send("s " + part)
+
+
+def shows(sock, step):
+    """Waits until the page of `sock` shows the terminal's screen of `step` (the free space on
+    drive A: aside), cursor and all."""
+    want = free_space_aside(step["screen"])
+    while True:
+        screen = cells(sock)
+        if free_space_aside(screen.text()) == want and screen.cursor == [step["row"], step["col"]]:
+            return
+        if not sock.read_message():
+            raise AssertionError("the socket ended (%s) before the screen of %r:\n%s"
+                                 % (sock.closed, step["text"], "\n".join(screen.text())))
+
+
+def session(web, token=None, until="\nw\n"):
+    """A page's socket that names `token` (or none), once it was sent `until` (the program
+    waits for a key)."""
+    sock = Socket(web, protocols=["holventa-cells"] +
+                  (["holventa-session." + token] if token else []))
+    assert sock.status == 101, sock.status
+    sock.wait_for(until)
+    return sock
+
+
+def token_of(sock):
+    return re.match(r"session ([0-9a-f]{32})\n", sock.text).group(1)
+
+
+class Restart(unittest.TestCase):
+    """holweb stopped by the service manager (SIGTERM) or killed, and started again on the same
+    sessions' folder: the interviews that ran go on from their journals."""
+
+    options = ["--key-rate=1000"]
+
+    def setUp(self):
+        self.web = Holweb(*self.options)
+
+    def tearDown(self):
+        self.web.stop()
+
+    def again(self, how, *options, meanwhile=None):
+        """holweb ended (`how`: "kill" or "stop") and started again on its folder; `meanwhile`
+        runs between the two."""
+        if how == "kill":
+            self.web.process.kill()
+        else:
+            self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
         self.web.stop(keep=True)
-        self.web = Holweb(tmp=self.web.tmp)
-        self.assertEqual(self.web.sessions(), [])
-        self.assertFalse(os.path.exists(left[0]))
-        # Two holwebs never share a folder.
+        self.said += self.web.rest
+        if meanwhile:
+            meanwhile()
+        self.web = Holweb(*(options or self.options), tmp=self.web.tmp)
+
+    def download(self, sock, what):
+        """The download offered last to the page of `sock` (waited for): its address and bytes."""
+        sock.wait_for("\n%s /download/" % what)
+        url = re.findall(r"\n%s (/download/[^ \n]+)" % what, sock.text)[-1]
+        status, data = get(self.web, url)
+        self.assertEqual(status, 200, url)
+        return url, data.split(b"\r\n\r\n", 1)[1]
+
+    def test_two_holwebs_never_share_a_folder(self):
         second = subprocess.run([holweb_program(), "--listen=127.0.0.1:0",
                                  "--sessions=" + self.web.folder, *AS_USER],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                 timeout=TIMEOUT)
         self.assertEqual(second.returncode, 1)
         self.assertIn(b"is used by another holweb", second.stderr)
+
+    def test_the_interviews_that_ran_go_on_where_they_stood(self):
+        ref = Reference.get()
+        steps = ref.steps
+        self.said = ""
+        page = session(self.web)
+        token = token_of(page)
+        # Visitors whose folders cannot be taken up: past the idle time, a damaged journal, a
+        # folder without what holweb keeps of its session.
+        left = []
+        for row in ["idle", "damaged", "nothing kept"]:
+            before = set(self.web.sessions())
+            other = session(self.web)
+            typed(other, "ZED\r")
+            other.wait_for("street name")
+            [folder] = set(self.web.sessions()) - before
+            left.append((row, token_of(other), folder))
+            other.close()
+
+        def spoil():
+            for row, _, folder in left:
+                kept = os.path.join(folder, "holweb.session")
+                if row == "idle":
+                    with open(kept) as f:
+                        text = f.read()
+                    hour_ago = int(re.search(r"\nlast-key (\d+)\n", text).group(1)) - 3600
+                    with open(kept, "w") as f:
+                        f.write(re.sub(r"\nlast-key \d+\n", "\nlast-key %d\n" % hour_ago, text))
+                elif row == "damaged":
+                    journal = os.path.join(folder, "interview.journal")
+                    with open(journal, "rb") as f:
+                        text = f.read()
+                    with open(journal, "wb") as f:
+                        f.write(text.replace(b"ZED", b"ZEE"))
+                else:
+                    os.unlink(kept)
+
+        for step in steps[:9]:  # to the summary report printed
+            typed(page, step["keys"])
+            shows(page, step)
+        mine = [f for f in self.web.sessions() if f not in [l[2] for l in left]]
+        # Killed with the printed pages offered; stopped with the data file too.
+        for how, more in [("kill", steps[9:11]), ("stop", steps[11:])]:
+            offered = {what: self.download(page, what)[0] for what in ["pages", "datafile"]
+                       if "\n%s /download/" % what in page.text}
+            page.close()
+            if how == "kill":
+                self.again(how, meanwhile=spoil)
+                # The folders that cannot be taken up are gone (the damaged journal's once
+                # holquest has refused it), and their tokens name nothing.
+                wait_until("the folders that cannot be taken up removed",
+                           lambda: self.web.sessions() == mine)
+                for row, other, _ in left:
+                    fresh = session(self.web, other)
+                    self.assertNotIn("ZED", fresh.text, row)
+                    self.assertNotIn(other, fresh.text, row)
+                    fresh.send("k break")
+                    fresh.wait_for("\nend 130\n")
+                    fresh.close()
+                # A token made up gets an interview of its own.
+                stranger = session(self.web, token[:-4] + "0000")
+                self.assertNotIn("JOHN", stranger.text)
+                self.assertEqual(len(children(self.web)), 2)
+                stranger.send("k break")
+                stranger.wait_for("\nend 130\n")
+                stranger.close()
+                wait_until("the stranger's folder removed", lambda: len(children(self.web)) == 1)
+            else:
+                # The interview resumed counts: past it, a visitor gets the short page.
+                self.again(how, "--key-rate=1000", "--interviews=1")
+                busy = Socket(self.web)
+                self.assertEqual(busy.status, 503)
+                busy.close()
+            page = session(self.web, token)
+            # The same interview, drawn whole by the resumed program on a page that starts
+            # blank, its downloads at the same addresses, and no other program started.
+            self.assertTrue(page.text.startswith("session %s\nholventa-cells 1\n" % token))
+            shows(page, step)
+            self.assertEqual({what: self.download(page, what)[0] for what in offered}, offered)
+            self.assertIn(mine[0], self.web.sessions())
+            self.assertEqual(len(children(self.web)), 1)
+            # The pages of the run before are not left beside those the resumed run printed.
+            self.assertEqual(len([f for f in os.listdir(mine[0]) if "printed-pages" in f]), 1)
+            # Nothing of the answers outside the interview's folder, and the token nowhere.
+            for folder, _, files in os.walk(self.web.tmp):
+                for name in files:
+                    path = os.path.join(folder, name)
+                    with open(path, "rb") as f:
+                        kept = f.read()
+                    self.assertNotIn(token.encode(), kept, path)
+                    if not path.startswith(mine[0] + "/"):
+                        self.assertNotIn(b"JOHN", kept, path)
+            for step in more:
+                typed(page, step["keys"])
+                shows(page, step)
+        typed(page, "\r")
+        page.wait_for("\nend 0\n")
+        last = cells(page).text()
+        # The outputs are those of the terminal's run, which nothing interrupted.
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            pdf = f.read()
+        self.assertTrue(self.download(page, "pages")[1] == pdf, "the PDF files differ")
+        [name] = os.listdir(os.path.join(ref.folder, "A"))
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            data = f.read()
+        self.assertEqual(self.download(page, "datafile")[1], data)
+        # Ended, the outputs stay the time to keep them, across a restart too: the last screen,
+        # the downloads and the end.
+        page.close()
+        self.again("stop")
+        page = session(self.web, token, until="\nend 0\n")
+        self.assertEqual(cells(page).text(), last)
+        self.assertTrue(self.download(page, "pages")[1] == pdf, "the PDF files differ")
+        self.assertEqual(self.download(page, "datafile")[1], data)
+        page.close()
+        # Past the time to keep them, they go at the start.
+        self.again("stop", "--keep=0")
+        self.assertEqual(self.web.sessions(), [])
+        self.assertNotIn("JOHN", session(self.web, token).text)
+        # Nothing of the answers is left, nor was it ever on holweb's standard error.
+        self.web.stop(keep=True)
+        self.said += self.web.rest
+        for answer in ["JOHN", "ZED"]:
+            self.assertNotIn(answer, self.said)
+        for folder, _, files in os.walk(self.web.tmp):
+            for name in files:
+                with open(os.path.join(folder, name), "rb") as f:
+                    self.assertNotIn(b"JOHN", f.read(), os.path.join(folder, name))
 
 
 if __name__ == "__main__":
