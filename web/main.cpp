@@ -8,6 +8,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -137,6 +138,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "holweb: does not run as root; name the user it is to run as with --user=NAME\n");
     return 1;
+  }
+  // Each visitor holds descriptors (the page's connection, its program's socket): the soft limit,
+  // often 1024, is raised to the hard one, so that --interviews is what bounds the visitors.
+  if (rlimit files{}; getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
   }
   asio::io_context io;
   asio::ip::tcp::endpoint where;

@@ -1071,9 +1071,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
 
 struct Server::Net {
   Net(tcp::acceptor listening, asio::io_context& io)
-      : acceptor(std::move(listening)), children(io, SIGCHLD) {}
+      : acceptor(std::move(listening)), children(io, SIGCHLD), again(io) {}
   tcp::acceptor acceptor;
   asio::signal_set children;
+  asio::steady_timer again;  // accepting again after a connection could not be taken
 };
 
 Server::Server(asio::io_context& io, tcp::acceptor listening, ServerConfig config)
@@ -1094,12 +1095,19 @@ tcp::endpoint Server::endpoint() const {
 void Server::accept() {
   net_->acceptor.async_accept([this](error_code ec, tcp::socket socket) {
     if (stopped_) return;
-    if (!ec) {
-      // A key's frame goes out at once, not when the page has acknowledged the one before.
-      error_code ignored;
-      socket.set_option(tcp::no_delay(true), ignored);
-      std::make_shared<Connection>(*this, std::move(socket))->read();
+    if (ec) {
+      // No descriptor (or no memory) for a connection that waits: accepting again at once would
+      // fail again at once, a loop that takes a processor; ending sessions free some meanwhile.
+      net_->again.expires_after(std::chrono::milliseconds(100));
+      net_->again.async_wait([this](error_code e) {
+        if (!e && !stopped_) accept();
+      });
+      return;
     }
+    // A key's frame goes out at once, not when the page has acknowledged the one before.
+    error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    std::make_shared<Connection>(*this, std::move(socket))->read();
     accept();
   });
 }
@@ -1163,6 +1171,7 @@ void Server::stop(bool keepSessions) {
   error_code ignored;
   net_->acceptor.close(ignored);
   net_->children.cancel(ignored);
+  net_->again.cancel();
   const auto all = visitors_;
   for (const auto& [id, visitor] : all) visitor->end(keepSessions);
   visitors_.clear();

@@ -16,6 +16,7 @@ import difflib
 import json
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -112,7 +113,7 @@ def holweb_program():
 class Holweb:
     """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder."""
 
-    def __init__(self, *args, tmp=None, listen="127.0.0.1:0"):
+    def __init__(self, *args, tmp=None, listen="127.0.0.1:0", files=None):
         self.tmp = tmp or tempfile.mkdtemp(prefix="holweb-test-")
         os.chmod(self.tmp, 0o755)
         if os.geteuid() == 0:
@@ -123,7 +124,9 @@ class Holweb:
         self.process = subprocess.Popen(
             [holweb_program(), "--listen=" + listen, "--sessions=" + self.folder,
              *AS_USER, *args],
-            env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL)
+            env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
+            # `files`: the descriptor limits (soft, hard) holweb starts with
+            preexec_fn=(lambda: resource.setrlimit(resource.RLIMIT_NOFILE, files)) if files else None)
         ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
         line = self.process.stderr.readline().decode() if ready else ""
         found = re.match(r"holweb: open (http://\S+) in a web browser", line)

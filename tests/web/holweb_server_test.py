@@ -467,6 +467,37 @@ class Limits(unittest.TestCase):
         self.assertNotIn("JOHN", sock.text)
         sock.close()
 
+    def test_out_of_descriptors_it_waits_and_then_serves_again(self):
+        # Started with a soft limit under its hard one: holweb raises it to the hard one.
+        self.web = Holweb(files=(32, 48))
+        pid = self.web.process.pid
+        with open("/proc/%d/limits" % pid) as f:
+            files = [l.split()[3:5] for l in f if l.startswith("Max open files")][0]
+        self.assertEqual(files, ["48", "48"])
+        # Connections that take every descriptor it may have, and five more that wait: holweb
+        # cannot take these, and waits for descriptors to be freed without a loop that takes a
+        # processor; then it serves them.
+        fds = "/proc/%d/fd" % pid
+        holders = [socket.create_connection(address(self.web)) for _ in range(48)]
+        wait_until("every descriptor taken", lambda: len(os.listdir(fds)) == 48)
+        waiting = [socket.create_connection(address(self.web)) for _ in range(5)]
+
+        def processor_time():
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        before, began = processor_time(), time.monotonic()
+        time.sleep(1.0)
+        used = processor_time() - before
+        self.assertLess(used, 0.25 * (time.monotonic() - began), "holweb spun on accept")
+        for s in holders:
+            s.close()
+        for s in waiting:
+            s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            s.settimeout(TIMEOUT)
+            self.assertTrue(s.recv(64).startswith(b"HTTP/1.1 200"))
+            s.close()
+
     def test_a_page_reset_as_it_closes_leaves_its_interview_standing(self):
         # A page that closes and whose connection is reset at once (a reload on a busy machine,
         # through a proxy): however its close ends in holweb, the interview stands for the page
