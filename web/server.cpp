@@ -328,19 +328,29 @@ bool JournalFree(const fs::path& journal, std::chrono::steady_clock::time_point 
 
 }  // namespace
 
+namespace {
+
+// `bytes` in lower-case hexadecimal digits, two a byte.
+template <size_t N>
+std::string Hex(const unsigned char (&bytes)[N]) {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
 std::string TokenHash(std::string_view token) {
   beast::detail::sha1_context context;
   beast::detail::init(context);
   beast::detail::update(context, token.data(), token.size());
   unsigned char digest[beast::detail::sha1_context::digest_size];
   beast::detail::finish(context, digest);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char b : digest) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return Hex(digest);
 }
 
 std::string RandomId() {
@@ -352,13 +362,7 @@ std::string RandomId() {
     if (n < 0) throw std::runtime_error("no random numbers");
     got += static_cast<size_t>(n);
   }
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (const unsigned char b : bytes) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return Hex(bytes);
 }
 
 std::string SessionName(const ServerConfig& config) {
