@@ -474,6 +474,10 @@ class Limits(unittest.TestCase):
         with open("/proc/%d/limits" % pid) as f:
             files = [l.split()[3:5] for l in f if l.startswith("Max open files")][0]
         self.assertEqual(files, ["48", "48"])
+        if "asan" in os.environ["HOLWEB"]:
+            # The sanitizers' runtime tests memory through a pipe of its own, which it cannot make
+            # with every descriptor taken: it reports a fault that is not there.
+            return
         # Connections that take every descriptor it may have, and five more that wait: holweb
         # cannot take these, and waits for descriptors to be freed without a loop that takes a
         # processor; then it serves them.
