@@ -110,6 +110,28 @@ def holweb_program():
     return _reachable
 
 
+_suppressions = None
+
+
+def sanitizer_environment(env):
+    """`env` with the leak checker's suppressions (LSAN_OPTIONS) from a copy that nobody reaches
+    too, as root: holweb run by root becomes nobody, and a leak checker that cannot read its
+    suppressions ends every holquest with status 1."""
+    global _suppressions
+    found = re.search(r"suppressions=([^:]+)", env.get("LSAN_OPTIONS", ""))
+    if os.geteuid() != 0 or not found or others_reach(found.group(1)):
+        return env
+    if _suppressions is None:
+        folder = tempfile.mkdtemp(prefix="holweb-lsan-")
+        atexit.register(shutil.rmtree, folder, True)
+        os.chmod(folder, 0o755)
+        _suppressions = os.path.join(folder, "lsan.supp")
+        shutil.copyfile(found.group(1), _suppressions)
+        os.chmod(_suppressions, 0o644)
+    env["LSAN_OPTIONS"] = env["LSAN_OPTIONS"].replace(found.group(1), _suppressions)
+    return env
+
+
 class Holweb:
     """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder."""
 
@@ -119,7 +141,7 @@ class Holweb:
         if os.geteuid() == 0:
             os.chown(self.tmp, 65534, 65534)
         self.folder = os.path.join(self.tmp, "sessions")
-        env = dict(os.environ, TMPDIR=self.tmp, **FIXED)
+        env = sanitizer_environment(dict(os.environ, TMPDIR=self.tmp, **FIXED))
         env.pop("XDG_RUNTIME_DIR", None)
         self.process = subprocess.Popen(
             [holweb_program(), "--listen=" + listen, "--sessions=" + self.folder,

@@ -151,14 +151,21 @@ class Socket:
         return True
 
     def wait_for(self, text):
+        # holweb's pings keep the socket from falling silent: the wait has a deadline of its own.
+        deadline = time.monotonic() + TIMEOUT
         while text not in self.text:
+            if time.monotonic() > deadline:
+                raise AssertionError("no %r in %d seconds; the socket said %r"
+                                     % (text, TIMEOUT, self.text[-300:]))
             if not self.read_message():
                 raise AssertionError("the socket ended (%s) before %r; it said %r"
                                      % (self.closed, text, self.text[-300:]))
 
     def wait_for_end(self):
+        deadline = time.monotonic() + TIMEOUT
         while self.read_message():
-            pass
+            if time.monotonic() > deadline:
+                raise AssertionError("the socket did not end in %d seconds" % TIMEOUT)
         return self.closed
 
     def close(self):
@@ -598,10 +605,15 @@ def shows(sock, step):
     """Waits until the page of `sock` shows the terminal's screen of `step` (the free space on
     drive A: aside), cursor and all."""
     want = free_space_aside(step["screen"])
+    deadline = time.monotonic() + TIMEOUT  # holweb's pings keep the socket from falling silent
     while True:
         screen = cells(sock)
         if free_space_aside(screen.text()) == want and screen.cursor == [step["row"], step["col"]]:
             return
+        if time.monotonic() > deadline:
+            raise AssertionError("the screen of %r did not come in %d seconds; it shows:\n%s\n%r"
+                                 % (step["text"], TIMEOUT, "\n".join(screen.text()),
+                                    sock.text[-300:]))
         if not sock.read_message():
             raise AssertionError("the socket ended (%s) before the screen of %r:\n%s"
                                  % (sock.closed, step["text"], "\n".join(screen.text())))
