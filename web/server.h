@@ -46,9 +46,12 @@ struct ChildLimits {
   static constexpr unsigned long long kFileSize = 64ULL << 20;     // 64 MiB
   static constexpr unsigned long long kOpenFiles = 64;
   static constexpr unsigned long long kCpuSeconds = 600;
-  // Tasks beyond those the machine runs when the interview starts (RLIMIT_NPROC counts the
-  // user's processes and threads, not the child's own).
-  static constexpr unsigned long long kMoreTasks = 256;
+  // Tasks beyond those the machine runs when the interview starts. RLIMIT_NPROC counts all the
+  // user's processes and threads, not the child's own, and they grow after the interview starts
+  // (other interviews, the user's own programs when an ordinary user runs holweb): with too small
+  // a margin the program can no longer start the thread its printer needs. 4096 still keeps a
+  // runaway interview from taking the machine's tasks.
+  static constexpr unsigned long long kMoreTasks = 4096;
 };
 
 class Visitor;

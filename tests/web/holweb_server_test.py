@@ -16,6 +16,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
@@ -170,6 +171,18 @@ class Socket:
 
     def close(self):
         self.s.close()
+
+
+def machine_tasks():
+    """The processes and threads the machine runs now."""
+    n = 0
+    for p in os.listdir("/proc"):
+        if p.isdigit():
+            try:
+                n += len(os.listdir("/proc/%s/task" % p))
+            except FileNotFoundError:  # ended meanwhile
+                pass
+    return n
 
 
 def started(web):
@@ -530,6 +543,37 @@ class Limits(unittest.TestCase):
             again.wait_for("JOHN")
             again.close()
         self.assertEqual(len(self.web.sessions()), 20)
+
+    def test_an_interview_prints_though_the_users_tasks_grew_since_it_started(self):
+        # The limit on tasks counts the user's (holweb's) processes and threads, which grow while
+        # an interview runs: many more than the machine ran when it started must not keep it from
+        # printing (its printer starts threads).
+        ref = Reference.get()
+        self.web = Holweb("--key-rate=1000")
+        page = session(self.web)
+        for step in ref.steps[:6]:
+            typed(page, step["keys"])
+            shows(page, step)
+        [pid] = children(self.web)
+        with open("/proc/%d/status" % pid) as f:
+            uid = int([l for l in f if l.startswith("Uid:")][0].split()[1])
+        # More than the machine's tasks now (others' and the user's) and the margin of before.
+        grow = machine_tasks() + 600
+        holder = subprocess.Popen(
+            [sys.executable, "-c", "import sys, threading, time\n"
+             "threading.stack_size(65536)\n"
+             "for _ in range(int(sys.argv[1])):\n"
+             "    threading.Thread(target=time.sleep, args=(600,), daemon=True).start()\n"
+             "print(flush=True)\n"
+             "time.sleep(600)\n", str(grow)],
+            stdout=subprocess.PIPE, user=uid if os.geteuid() == 0 else None)
+        self.addCleanup(holder.wait)
+        self.addCleanup(holder.kill)
+        self.assertEqual(holder.stdout.readline(), b"\n")  # its threads all started
+        for step in ref.steps[6:9]:  # the summary report printed
+            typed(page, step["keys"])
+            shows(page, step)
+        page.close()
 
     def test_each_interview_runs_with_resource_limits(self):
         self.web = Holweb()
