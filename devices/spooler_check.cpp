@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "devices/spooler_printer.h"
+
 namespace holventa {
 namespace {
 
@@ -47,20 +49,7 @@ Readiness CheckSpoolerQueue(const std::string& queue, const std::string& server,
   httpSetTimeout(http.get(), std::chrono::duration<double>(limit).count(), nullptr, nullptr);
 
   // One request: the queue's state, or the default destination's name and state.
-  ipp_t* request;
-  if (queue.empty()) {
-    request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-  } else {
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                     "/printers/%s", queue.c_str());
-    request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  }
-  static const char* const kAsked[] = {"printer-name", "printer-state",
-                                       "printer-is-accepting-jobs"};
-  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
-                kAsked);
+  ipp_t* request = NewQueueStateRequest(queue);
   const auto asked = std::chrono::steady_clock::now();
   const std::unique_ptr<ipp_t, IppDelete> response(cupsDoRequest(http.get(), request, "/"));
   if (response && ippGetStatusCode(response.get()) == IPP_STATUS_ERROR_NOT_FOUND) {

@@ -88,6 +88,26 @@ ipp_t* NewRequest(ipp_op_t op, const std::string& queue) {
   return request;
 }
 
+}  // namespace
+
+ipp_t* NewQueueStateRequest(const std::string& queue) {
+  ipp_t* request;
+  if (queue.empty()) {
+    request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                 cupsUser());
+  } else {
+    request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
+  }
+  static const char* const kAsked[] = {"printer-name", "printer-state",
+                                       "printer-is-accepting-jobs"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                kAsked);
+  return request;
+}
+
+namespace {
+
 int IntegerOf(ipp_t* ipp, const char* name, ipp_tag_t tag, int none) {
   ipp_attribute_t* a = ippFindAttribute(ipp, name, tag);
   return a != nullptr ? ippGetInteger(a, 0) : none;
@@ -200,19 +220,7 @@ class SpoolerConnection {
   // takes a job now: one request, asked over this connection alone, so that every wait is one
   // the sink ends.
   Answer askQueue(const std::string& queue) {
-    ipp_t* request;
-    if (queue.empty()) {
-      request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
-      ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-                   cupsUser());
-    } else {
-      request = NewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES, queue);
-    }
-    static const char* const kAsked[] = {"printer-name", "printer-state",
-                                         "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
-                  kAsked);
-    return ask(request, queue.empty() ? "the default destination's attributes"
+    return ask(NewQueueStateRequest(queue), queue.empty() ? "the default destination's attributes"
                                       : "the queue's attributes");
   }
 

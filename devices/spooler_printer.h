@@ -20,6 +20,8 @@
 // destination), Create-Job, Send-Document with the document, and Get-Job-Attributes.
 #pragma once
 
+#include <cups/ipp.h>
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -33,6 +35,11 @@
 namespace holventa {
 
 class SpoolerConnection;
+
+// The one request that asks for the queue `queue` (the default destination for none) with what
+// tells whether it takes a job now: its name, its state, whether it accepts jobs. The check at
+// start asks it as the printer does before each document.
+ipp_t* NewQueueStateRequest(const std::string& queue);
 
 class SpoolerPrinterSink : public DevicePrinterSink {
  public:

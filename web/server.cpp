@@ -282,10 +282,17 @@ bool WriteWhole(const fs::path& folder, const std::string& name, const std::stri
   return true;
 }
 
-// The screen a display of `mirror` shows, as the program's messages that draw it whole: the
-// last screen of an interview that has ended, for a page that takes the session again after a
-// restart of holweb.
-std::string WholeScreen(const CellMirror& mirror) {
+// The screen the program's messages `drawn` leave, as the messages that draw it whole: the last
+// screen of an interview that has ended, for a page that takes the session again after a restart
+// of holweb.
+std::string WholeScreen(std::string_view drawn) {
+  CellMirror mirror;
+  for (size_t at = 0; at < drawn.size();) {
+    size_t end = drawn.find('\n', at);
+    if (end == std::string_view::npos) end = drawn.size();
+    mirror.apply(drawn.substr(at, end - at));
+    at = end + 1;
+  }
   std::string out = std::string(kCellProtocolHello) + "\n";
   for (int r = 1; r <= Screen::kRows; ++r) {
     const std::string row = mirror.row(r);
@@ -458,16 +465,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     exited_ = true;
     endedWall_ = kept.ended;
     status_ = kept.status;
-    CellMirror mirror;
-    if (const auto screen = ReadRegular(folder_ / kLastScreenFile)) {
-      for (size_t at = 0; at < screen->size();) {
-        size_t end = screen->find('\n', at);
-        if (end == std::string::npos) end = screen->size();
-        mirror.apply(std::string_view(*screen).substr(at, end - at));
-        at = end + 1;
-      }
-    }
-    transcript_ = WholeScreen(mirror);
+    transcript_ = WholeScreen(ReadRegular(folder_ / kLastScreenFile).value_or(""));
     snapshot(true);
     toPage("end " + status_ + "\n");
     const std::int64_t left = server_.config().keepSeconds - (WallNow() - *endedWall_);
@@ -516,14 +514,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     // outputs for the time to keep them.
     endedWall_ = WallNow();
     status_ = ExitStatus(status);
-    CellMirror mirror;
-    for (size_t at = 0; at < transcript_.size();) {
-      size_t end = transcript_.find('\n', at);
-      if (end == std::string::npos) end = transcript_.size();
-      mirror.apply(std::string_view(transcript_).substr(at, end - at));
-      at = end + 1;
-    }
-    if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(mirror));
+    if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(transcript_));
     keepRecord();
     keep_.expires_after(std::chrono::seconds(server_.config().keepSeconds));
     keep_.async_wait([self = shared_from_this()](error_code ec) {
