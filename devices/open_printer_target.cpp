@@ -13,14 +13,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "build_settings.h"
 #include "devices/file_printer.h"
 #include "devices/printer_module.h"
 #include "devices/printer_target.h"
+#include "devices/signals.h"
 
 namespace holventa {
 namespace {
@@ -298,7 +301,7 @@ int OpenChecked(const PrinterModule& module, std::string* file) {
   return fd;
 }
 
-OpenModulePrinter Load(const PrinterModule& module) {
+HolventaOpenPrinter Load(const PrinterModule& module) {
   std::string file;
   const int fd = OpenChecked(module, &file);
   const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
@@ -318,7 +321,7 @@ OpenModulePrinter Load(const PrinterModule& module) {
     Fail(module, file, why);
   }
   const auto interface = reinterpret_cast<int (*)()>(dlsym(handle, kPrinterModuleInterfaceEntry));
-  const auto open = reinterpret_cast<OpenModulePrinter>(dlsym(handle, module.entry));
+  const auto open = reinterpret_cast<HolventaOpenPrinter>(dlsym(handle, module.entry));
   if (interface == nullptr || open == nullptr) {
     Fail(module, file, std::string("this is not ") + module.what + "'s module");
   }
@@ -330,9 +333,83 @@ OpenModulePrinter Load(const PrinterModule& module) {
   return open;
 }
 
+// What a host function caught while a module waited (an ending signal's BreakPressed, or what
+// the terminal threw as it was drawn anew), thrown again once the module has given up its call.
+std::exception_ptr gStopped;
+
+int Stopping(void (*attend)()) {
+  try {
+    attend();
+    return HOLVENTA_PRINTER_OK;
+  } catch (...) {
+    gStopped = std::current_exception();
+    return HOLVENTA_PRINTER_STOPPED;
+  }
+}
+
+const HolventaPrinterHost kHost{
+    [] { return Stopping(&AttendSignals); },
+    [] { return Stopping(&EndIfSignalled); },
+    &EndSignalCancelFlag,
+    &ShutOnEndSignal,
+};
+
+// A module's printer as the program's printers are: its statuses thrown again as what they
+// stand for.
+class ModulePrinterSink : public DevicePrinterSink {
+ public:
+  explicit ModulePrinterSink(HolventaModulePrinter* printer) : printer_(printer) {}
+  ModulePrinterSink(const ModulePrinterSink&) = delete;
+  ModulePrinterSink& operator=(const ModulePrinterSink&) = delete;
+  ~ModulePrinterSink() override { printer_->close(printer_); }
+
+  void beginDocument(std::string_view title) override {
+    Call([&](char** message) {
+      return printer_->begin_document(printer_->sink, title.data(), title.size(), message);
+    });
+  }
+  void writeLine(std::string_view line) override {
+    Call([&](char** message) {
+      return printer_->write_line(printer_->sink, line.data(), line.size(), message);
+    });
+  }
+  void endDocument() override {
+    Call([&](char** message) { return printer_->end_document(printer_->sink, message); });
+  }
+  void abandonDocument() override { printer_->abandon_document(printer_->sink); }
+  void finish() override {
+    Call([&](char** message) { return printer_->finish(printer_->sink, message); });
+  }
+  std::string pagesWentTo() const override {
+    return TakeModuleText(printer_->pages_went_to(printer_->sink));
+  }
+  std::string notPrinted() const override {
+    return TakeModuleText(printer_->not_printed(printer_->sink));
+  }
+  bool makesItsOutputAnew() const override { return printer_->makes_its_output_anew != 0; }
+
+ private:
+  template <class F>
+  static void Call(F call) {
+    char* message = nullptr;
+    const int status = call(&message);
+    ThrowForModuleStatus(status, message);
+  }
+
+  HolventaModulePrinter* printer_;
+};
+
 std::unique_ptr<DevicePrinterSink> FromModule(const PrinterModule& module,
                                               const std::string& value) {
-  return std::unique_ptr<DevicePrinterSink>(Load(module)(value.c_str()));
+  const HolventaOpenPrinter open = Load(module);
+  char* message = nullptr;
+  HolventaModulePrinter* printer = open(value.c_str(), &kHost, &message);
+  if (printer == nullptr) {
+    const std::string why = TakeModuleText(message);
+    throw PrinterModuleError(std::string(module.what) + "'s module cannot make its printer: " +
+                             (why.empty() ? "no reason given" : why));
+  }
+  return std::make_unique<ModulePrinterSink>(printer);
 }
 
 // A printer whose module is loaded when it is first asked to print, so that a run holds the
@@ -396,6 +473,27 @@ std::unique_ptr<DevicePrinterSink> OpenPrinterTarget(const PrinterTarget& target
 }  // namespace holventa
 
 namespace holventa {
+
+const HolventaPrinterHost* PrinterModuleHost() {
+  return &kHost;
+}
+
+std::string TakeModuleText(char* text) {
+  if (text == nullptr) return "";
+  std::string out(text);
+  std::free(text);
+  return out;
+}
+
+void ThrowForModuleStatus(int status, char* message) {
+  const std::string why = TakeModuleText(message);
+  if (status == HOLVENTA_PRINTER_OK) return;
+  if (status == HOLVENTA_PRINTER_STOPPED) {
+    if (gStopped) std::rethrow_exception(std::exchange(gStopped, nullptr));
+    EndIfSignalled();
+  }
+  throw PrinterFault(why.empty() ? "the printer's module failed" : why);
+}
 
 void* PrinterModuleEntry(const PrinterModule& module, const char* entry) {
   Load(module);

@@ -105,10 +105,28 @@ std::string TargetName(const PrinterTarget& target) {
 Readiness CheckPrinterTarget(const PrinterTarget& target) {
   switch (target.kind) {
     case PrinterTarget::Kind::kSpooler: {
-      const auto check = reinterpret_cast<CheckModulePrinter>(
+      const auto check = reinterpret_cast<HolventaCheckPrinter>(
           PrinterModuleEntry(kSpoolerModule, kSpoolerCheckEntry));
+      HolventaReadiness answer{};
+      char* message = nullptr;
+      const int status = check(target.value.c_str(), PrinterModuleHost(), &answer, &message);
       Readiness verdict;
-      check(target.value.c_str(), &verdict);
+      verdict.reason = TakeModuleText(answer.reason);
+      verdict.hint = TakeModuleText(answer.hint);
+      if (status == HOLVENTA_PRINTER_FAULT) {
+        // The check itself failed (out of memory): the spooler cannot be asked in this run.
+        return {Readiness::State::kNever, TakeModuleText(message), ""};
+      }
+      ThrowForModuleStatus(status, message);  // an ending signal while it waited
+      switch (answer.state) {
+        case static_cast<int>(Readiness::State::kReady):
+        case static_cast<int>(Readiness::State::kNotReady):
+        case static_cast<int>(Readiness::State::kNever):
+          verdict.state = static_cast<Readiness::State>(answer.state);
+          break;
+        default:
+          verdict.state = Readiness::State::kNever;
+      }
       return verdict;
     }
     case PrinterTarget::Kind::kPdf:

@@ -120,7 +120,7 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
       {"the spooler's module as the PDF module", "pdf:run.pdf", built / "printer_cups.so",
        "this is not the PDF printer's module"},
       {"built for another module interface", "pdf:run.pdf", MODULE_OTHER_INTERFACE,
-       "built for module interface 2, not 1"},
+       "built for module interface 3, not 2"},
       {"a library it needs is missing", "pdf:run.pdf", MODULE_NEEDING_A_LIBRARY,
        "libholventa_needed_library.so: cannot open shared object file: No such file or directory"},
       {"a FIFO", "pdf:run.pdf", "fifo", "it is not a regular file"},

@@ -12,7 +12,7 @@ int HolventaNeededByTheModule();  // in needed_library.cpp
 
 #if defined(HOLVENTA_OTHER_INTERFACE) && defined(HOLVENTA_NO_INTERFACE_SECTION)
 // Told only when loaded: a module built before the interface section.
-int holventa_printer_module_interface() {
+HOLVENTA_MODULE_ENTRY int holventa_printer_module_interface() {
   return holventa::kPrinterModuleInterface + 1;
 }
 #elif defined(HOLVENTA_OTHER_INTERFACE)
@@ -21,7 +21,7 @@ HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface + 1)
 HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
 #endif
 
-holventa::DevicePrinterSink* holventa_open_pdf_printer(const char*) {
+HolventaModulePrinter* holventa_open_pdf_printer(const char*, const HolventaPrinterHost*, char**) {
 #ifdef HOLVENTA_NEEDS_LIBRARY
   static_cast<void>(HolventaNeededByTheModule());
 #endif

@@ -2,12 +2,12 @@
 # The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
 # and `DESTDIR=DIR cmake --install BUILD` each give exactly the three programs, holquest's printer
 # modules, holweb's page, its service and its nginx example, their manual pages (gzipped), the
-# README, and for each package its copyright file and changelog; the installed programs run, carry none of the test doubles, and the installed manual
-# pages are found by man(1) and render without warnings. The installed holquest links neither
-# libcups nor cairo nor pango, exports to its modules the symbols of printer_module.dynlist and no
-# others, and loads the installed modules (a PDF or spooler target gets as far as the terminal
-# check, a spooler one perhaps only as far as its module's check of the spooler); the modules
-# carry no copy of the model's code.
+# README, and for each package its copyright file and changelog; the installed programs run,
+# carry none of the test doubles, and the installed manual pages are found by man(1) and render
+# without warnings. The installed holquest links neither libcups nor cairo nor pango, exports none
+# of its code, and loads the installed modules (a PDF or spooler target gets as far as the
+# terminal check, a spooler one perhaps only as far as its module's check of the spooler); the
+# modules export their entry functions and nothing else.
 #   install_test.sh BUILD_DIR CONFIGURED_PREFIX VERSION MODULE_DIR (relative to the prefix)
 set -euo pipefail
 build=$1 configured_prefix=$2 version=$3 module_dir=$4
@@ -41,18 +41,18 @@ check_modules() {
       [[ $target == cups* && $err == "holquest: the printer $target cannot be used: the print spooler "* ]]; } ||
       fail "holquest --printer=$target without a terminal: status $status, '$err'"
   done
-  # holquest exports the symbols of the module interface, and of its own code no others.
-  local listed exported
-  listed=$(grep -o '"[^"]*holventa[^"]*"' "$(dirname "$0")/../../devices/printer_module.dynlist" | tr -d '"' | sort)
-  exported=$(nm -DC --defined-only "$dir/bin/holquest" | cut -d' ' -f3- | grep holventa | sort)
-  [ "$exported" = "$listed" ] ||
-    fail "holquest exports"$'\n'"$exported"$'\n'"instead of the module interface's"$'\n'"$listed"
+  # The boundary is C: holquest exports none of its code, and a module exports its entry
+  # functions and nothing else, nor takes anything of holquest's.
+  local exported
+  exported=$(nm -D --defined-only "$dir/bin/holquest" | grep -i holventa || true)
+  [ -z "$exported" ] || fail "holquest exports its own code: $(head -3 <<<"$exported")"
   for module in "$dir/$module_dir"/*.so; do
-    local copied
-    copied=$(nm -DC --defined-only "$module" | grep -E 'holventa::(Cp437|Printer::|Screen::)' || true)
-    [ -z "$copied" ] || fail "$module carries the model's code: $(head -3 <<<"$copied")"
-    [[ $(nm -DC --undefined-only "$module") == *" U holventa::Cp437ToUtf8"* ]] ||
-      fail "$module does not take the model's functions from holquest"
+    local entries taken
+    entries=$(nm -D --defined-only "$module" | awk '$2 ~ /^[TtDdBbRrVvWw]$/ {print $3}' |
+      grep -v '^holventa_\(printer_module_interface\|open_spooler_printer\|check_spooler_printer\|open_pdf_printer\)$' || true)
+    [ -z "$entries" ] || fail "$module exports more than its entry functions: $(head -3 <<<"$entries")"
+    taken=$(nm -D --undefined-only "$module" | grep -i holventa || true)
+    [ -z "$taken" ] || fail "$module takes holquest's code: $(head -3 <<<"$taken")"
   done
 }
 
