@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 
 #include "console/cp437.h"
+#include "devices/paths.h"
 #include "devices/signals.h"
 
 namespace holventa {
@@ -18,7 +18,7 @@ namespace holventa {
 FilePrinterSink::FilePrinterSink(std::string path, std::chrono::milliseconds stallLimit)
     : path_(std::move(path)), stallLimit_(stallLimit) {
   // Only the working directory is taken now; the path is put together when it is asked for, at
-  // the end of the run (std::filesystem costs start-up some 300 KiB of the C++ library's pages).
+  // the end of the run.
   if (path_.front() != '/') {
     const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
     if (cwd) workingDirectory_ = cwd.get();
@@ -71,7 +71,7 @@ void FilePrinterSink::writeLine(std::string_view line) {
 std::string FilePrinterSink::pagesWentTo() const {
   if (!printed_) return "";
   if (path_.front() != '/' && workingDirectory_.empty()) return path_;
-  return (std::filesystem::path(workingDirectory_) / path_).lexically_normal().string();
+  return LexicallyNormal(JoinPath(workingDirectory_, path_));
 }
 
 // A resize or a stop while the printer stalls lets the wait go on for its full time; an ending

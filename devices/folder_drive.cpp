@@ -11,7 +11,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -19,6 +18,7 @@
 
 #include "console/cp437.h"
 #include "console/disk_name.h"
+#include "devices/paths.h"
 #include "devices/signals.h"
 
 namespace holventa {
@@ -91,7 +91,7 @@ class Fd {
 };
 
 // Something is mounted on `dir` (the root of a file system, or of a bind mount).
-bool IsMountRoot(const std::filesystem::path& dir) {
+bool IsMountRoot(const std::string& dir) {
   struct statx sx {};
   if (::statx(AT_FDCWD, dir.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &sx) == 0 &&
       (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0) {
@@ -100,7 +100,7 @@ bool IsMountRoot(const std::filesystem::path& dir) {
   // A kernel that does not say: another file system than its parent's, or the top of one.
   struct stat mine {
   }, parent{};
-  if (::stat(dir.c_str(), &mine) != 0 || ::stat(dir.parent_path().c_str(), &parent) != 0) {
+  if (::stat(dir.c_str(), &mine) != 0 || ::stat(ParentPath(dir).c_str(), &parent) != 0) {
     return false;
   }
   return mine.st_dev != parent.st_dev || mine.st_ino == parent.st_ino;
@@ -109,16 +109,17 @@ bool IsMountRoot(const std::filesystem::path& dir) {
 // The open folder `dirFd` stands below one of `roots` (its real path, links resolved), and
 // nothing is mounted on it or on a folder between it and that root.
 bool NothingMountedOn(int dirFd, const std::vector<std::string>& roots) {
-  std::error_code error;
-  const std::filesystem::path real =
-      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(dirFd), error);
-  if (error) return false;
+  const std::string link = "/proc/self/fd/" + std::to_string(dirFd);
+  std::string real(4096, '\0');
+  const ssize_t n = ::readlink(link.c_str(), real.data(), real.size());
+  if (n <= 0 || static_cast<size_t>(n) >= real.size()) return false;
+  real.resize(static_cast<size_t>(n));
   for (const std::string& root : roots) {
     const std::string below = root.back() == '/' ? root : root + "/";
-    if (real.native().size() <= below.size() || real.native().rfind(below, 0) != 0) continue;
+    if (real.size() <= below.size() || real.rfind(below, 0) != 0) continue;
     // Each folder from this one up to the root, the root itself left out ("/" is one character).
     const size_t top = std::max<size_t>(below.size() - 1, 1);
-    for (std::filesystem::path dir = real; dir.native().size() > top; dir = dir.parent_path()) {
+    for (std::string dir = real; dir.size() > top; dir = ParentPath(dir)) {
       if (IsMountRoot(dir)) return false;
     }
     return true;
@@ -317,9 +318,7 @@ std::unique_ptr<DriveFile> FolderDrive::create(std::string_view path) {
                                  : ::fstat(fd.get(), &st) == 0 && st.st_nlink == 0;
       if (!takenAway) {
         const auto placed = [this, name] {
-          std::error_code ignored;
-          const std::string placedPath =
-              (std::filesystem::absolute(folder_, ignored) / name).lexically_normal().string();
+          const std::string placedPath = LexicallyNormal(JoinPath(AbsolutePath(folder_), name));
           if (std::find(written_.begin(), written_.end(), placedPath) == written_.end()) {
             written_.push_back(placedPath);
           }
@@ -365,9 +364,7 @@ Readiness CheckDriveA(const std::string& folder, bool madeWhenMissing,
   if (dir.get() < 0) {
     const int error = errno;
     if (error == ENOENT && madeWhenMissing) {
-      const std::string parent = std::filesystem::path(folder).parent_path().empty()
-                                     ? "."
-                                     : std::filesystem::path(folder).parent_path().string();
+      const std::string parent = ParentPath(folder).empty() ? "." : ParentPath(folder);
       if (::faccessat(AT_FDCWD, parent.c_str(), W_OK, AT_EACCESS) == 0) {
         return {State::kReady, "ready, the folder is made at start-up", ""};
       }

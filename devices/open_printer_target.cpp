@@ -21,6 +21,7 @@
 
 #include "build_settings.h"
 #include "devices/file_printer.h"
+#include "devices/paths.h"
 #include "devices/printer_module.h"
 #include "devices/printer_target.h"
 #include "devices/signals.h"
@@ -32,26 +33,6 @@ namespace {
                        const std::string& why) {
   throw PrinterModuleError(std::string(module.what) + "'s module cannot be loaded: " + file + ": " +
                            why);
-}
-
-// `path` (absolute) with its "." and ".." parts and doubled slashes taken out. Plain string work:
-// std::filesystem would make more of the C++ library resident at every start.
-std::string Normal(const std::string& path) {
-  std::vector<std::string> parts;
-  for (size_t at = 0; at < path.size();) {
-    size_t end = path.find('/', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(at, end - at);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    at = end + 1;
-  }
-  std::string out;
-  for (const std::string& part : parts) out += "/" + part;
-  return out.empty() ? "/" : out;
 }
 
 // The module's file: in the modules' folder beside the folder of the program's own file, as the
@@ -69,8 +50,8 @@ std::string ModuleFile(const PrinterModule& module) {
                              why + ")");
   }
   const std::string program(self, static_cast<size_t>(n));
-  return Normal(program.substr(0, program.rfind('/')) + "/" + settings::kPrinterModuleDir + "/" +
-                module.file);
+  return LexicallyNormal(program.substr(0, program.rfind('/')) + "/" +
+                         settings::kPrinterModuleDir + "/" + module.file);
 }
 
 // Reads `size` bytes at `offset`; false when the file holds fewer.

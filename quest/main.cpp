@@ -3,7 +3,6 @@
 // standard error for each output of the run tells where it went, what a run ended early keeps in
 // its journal, and below them what libraries wrote while the screen was up.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "build_settings.h"
@@ -12,6 +11,7 @@
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/held_stderr.h"
+#include "devices/paths.h"
 #include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
 #include "devices/system_clock.h"
@@ -43,10 +43,7 @@ int Check(const CommandLine& cmd) {
   std::printf("printer %s: %s%s\n", Printable(TargetName(cmd.printer)).c_str(),
               kWords[static_cast<int>(printer.state)], Printable(printer.said()).c_str());
   const Readiness drive = CheckDriveA(cmd.driveA, cmd.createDriveA);
-  std::error_code ignored;
-  std::printf("drive A: %s: %s\n",
-              Printable(std::filesystem::absolute(cmd.driveA, ignored).lexically_normal().string())
-                  .c_str(),
+  std::printf("drive A: %s: %s\n", Printable(LexicallyNormal(AbsolutePath(cmd.driveA))).c_str(),
               Printable(drive.said()).c_str());
   return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady ? 0
                                                                                               : 1;
