@@ -4,7 +4,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+
+#include "console/rounding.h"
 
 namespace holventa {
 namespace {
@@ -17,19 +20,27 @@ struct SevenDigits {
   int exponent = 0;
 };
 
+// The C locale, whatever locale the program runs in: numbers are read and written with the
+// point as the decimal point.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  return c;
+}
+
 // The nearest seven-digit number to a float's exact value. A float converts to double exactly,
-// and the conversion below rounds the double's exact value once, to nearest, half-way to even.
+// and the C library's conversion rounds the double's exact value once, to nearest, half-way to
+// even (as std::to_chars does; its tables would add some 170 KiB to every program).
 SevenDigits Nearest(float value) {
   SevenDigits n;
   n.negative = std::signbit(value);
   if (value == 0.0f) return n;
   char buf[32];
-  const auto end = std::to_chars(buf, buf + sizeof buf, std::fabs(static_cast<double>(value)),
-                                 std::chars_format::scientific, 6)
-                       .ptr;
+  const locale_t before = uselocale(CLocale());
+  const int size = std::snprintf(buf, sizeof buf, "%.6e", std::fabs(static_cast<double>(value)));
+  uselocale(before);
   // buf holds d.dddddde+XX
   n.digits.assign(1, buf[0]).append(buf + 2, 6);
-  std::from_chars(buf + 10, end, n.exponent);
+  std::from_chars(buf + 10, buf + size, n.exponent);
   if (buf[9] == '-') n.exponent = -n.exponent;
   while (n.digits.size() > 1 && n.digits.back() == '0') n.digits.pop_back();
   return n;
@@ -143,9 +154,8 @@ SevenDigits TypedInSevenDigits(std::string_view s) {
 
 // Numbers are read the same in every locale: the point is always the decimal point.
 float ToFloat(std::string_view s) {
-  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   const std::string text(s);
-  return strtof_l(text.c_str(), nullptr, c);
+  return strtof_l(text.c_str(), nullptr, CLocale());
 }
 
 }  // namespace
@@ -165,7 +175,7 @@ std::optional<float> ParseNumber(std::string_view text) {
   const std::string typed = Layout(TypedInSevenDigits(text));
   if (FormatNumber(nearest) == typed) return nearest;
   for (const float neighbour :
-       {std::nextafter(nearest, INFINITY), std::nextafter(nearest, -INFINITY)}) {
+       {NextToward(nearest, INFINITY), NextToward(nearest, -INFINITY)}) {
     if (!std::isinf(neighbour) && FormatNumber(neighbour) == typed) return neighbour;
   }
   return nearest;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/rounding.h"
 #include "quest/questions/question.h"
 
 namespace holventa {
@@ -161,7 +162,7 @@ void PrintedReport(AnswerSheet& s, Printer& p) {
 float Scaled(float count, float factor) {
   // Exact: a float times a small whole number fits a double. No product of a whole count and
   // these factors falls on a half, so how halves would go does not arise.
-  return static_cast<float>(std::round(static_cast<double>(count) * static_cast<double>(factor)));
+  return static_cast<float>(RoundHalfAway(static_cast<double>(count) * static_cast<double>(factor)));
 }
 
 void SummaryReport(Console& c, AnswerSheet& sheet, Printer& printer) {

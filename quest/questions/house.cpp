@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/rounding.h"
 #include "quest/questions/question.h"
 
 namespace holventa {
@@ -15,11 +16,11 @@ void AskHouse(Console& c, AnswerSheet& s) {
       {"Y", "N"});
 
   // Tested as typed, then cut: 1500 is taken and 1500.5 refused, 12.7 is stored as 12.
-  s.houseAge = std::floor(AskNumber(c,
-                                    {.screen = ClearAndNumberHint,
-                                     .prompt = "Enter the approximate age of your house (0-1500) ",
-                                     .correction = &Console::msgIncorrectLetter},
-                                    [](float age) { return age >= 0.0f && age <= 1500.0f; }));
+  s.houseAge = Floor(AskNumber(c,
+                                {.screen = ClearAndNumberHint,
+                                 .prompt = "Enter the approximate age of your house (0-1500) ",
+                                 .correction = &Console::msgIncorrectLetter},
+                                [](float age) { return age >= 0.0f && age <= 1500.0f; }));
 
   // The age is whole by now, so "more than 20" and "21 or more" are one test: the renovation
   // lines show all together or not at all.

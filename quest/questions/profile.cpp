@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "console/rounding.h"
 #include "quest/questions/question.h"
 
 namespace holventa {
@@ -114,7 +115,7 @@ void AskProfile(Console& c, AnswerSheet& s) {
   }
 
   ClearAndBlankLine(c);
-  s.percentTimeAtHome = std::floor(s.hoursAtHome * 100.0f / 24.0f);
+  s.percentTimeAtHome = Floor(s.hoursAtHome * 100.0f / 24.0f);
   c.blankLine();
   c.text("The average time (in percent) spent in your house is ");
   c.number(s.percentTimeAtHome);

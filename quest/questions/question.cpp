@@ -1,7 +1,8 @@
 #include "quest/questions/question.h"
 
 #include <algorithm>
-#include <cmath>
+
+#include "console/rounding.h"
 
 namespace holventa {
 namespace {
@@ -63,7 +64,7 @@ float AskNumber(Console& c, const Question& q, const std::function<bool(float)>&
 
 float AskWholeNumber(Console& c, const Question& q, const std::function<bool(float)>& test) {
   return Loop<float>(
-      c, q, [](Console& con, const std::string& p) { return std::floor(con.askNumber(p)); }, test);
+      c, q, [](Console& con, const std::string& p) { return Floor(con.askNumber(p)); }, test);
 }
 
 }  // namespace holventa
