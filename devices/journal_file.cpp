@@ -104,7 +104,9 @@ JournalFile::~JournalFile() {
 
 std::string JournalFile::read() {
   std::string text;
-  char buffer[65536];
+  // A page at a time: a larger buffer would make that much more of the stack resident (each of
+  // its pages is probed as the frame is made) for a journal of a few kilobytes.
+  char buffer[4096];
   off_t at = 0;
   for (;;) {
     const ssize_t n = pread(fd_, buffer, sizeof buffer, at);

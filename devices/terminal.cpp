@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <clocale>
@@ -126,15 +127,29 @@ struct Terminal::State {
     return it->second;
   }
 
-  // A cell as curses draws it. Most cells of a screen look like the one before them: that one's
-  // is kept.
+  // The window's cells that still hold the blank it was made with (in the terminal's default
+  // pair): a cell of the screen that is that blank need not be drawn there. Cleared once the
+  // window's cells may hold anything else (a resize, the notice to enlarge the terminal).
+  std::array<std::array<bool, Screen::kCols>, Screen::kRows> pristine = Pristine();
+  static std::array<std::array<bool, Screen::kCols>, Screen::kRows> Pristine() {
+    std::array<std::array<bool, Screen::kCols>, Screen::kRows> all;
+    for (auto& row : all) row.fill(true);
+    return all;
+  }
+  void spoilPristine() {
+    for (auto& row : pristine) row.fill(false);
+  }
+
+  // A cell as curses draws it; true when that is the blank a new window holds. Most cells of a
+  // screen look like the one before them: that one's is kept.
   bool haveLast = false;
   Cell lastCell;
   cchar_t lastChar{};
-  void cursesCell(const Cell& cell, cchar_t* out) {
+  bool lastBlank = false;
+  bool cursesCell(const Cell& cell, cchar_t* out) {
     if (haveLast && cell == lastCell) {
       *out = lastChar;
-      return;
+      return lastBlank;
     }
     const TerminalLook look = LookOf(cell, mode);
     attr_t attrs = A_NORMAL;
@@ -143,10 +158,13 @@ struct Terminal::State {
     if (look.underline) attrs |= A_UNDERLINE;
     wchar_t wch[2];
     glyph(cell.ch, wch);
-    setcchar(out, wch, attrs, pairOf(look), nullptr);
+    const short pair = pairOf(look);
+    setcchar(out, wch, attrs, pair, nullptr);
     haveLast = true;
     lastCell = cell;
     lastChar = *out;
+    lastBlank = wch[0] == L' ' && attrs == A_NORMAL && pair == 0;
+    return lastBlank;
   }
 
   // The same look as terminfo codes, for the repaint after curses has gone.
@@ -273,6 +291,7 @@ bool Terminal::present(Screen& screen) {
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
       resizeterm(ws.ws_row, ws.ws_col);
     }
+    state_->spoilPristine();  // the screen may stand elsewhere in the window now
     screen.markAll();
   }
   // Most terminals open at 24 rows: they show rows 1 to 24 as long as row 25 holds nothing and
@@ -283,6 +302,7 @@ bool Terminal::present(Screen& screen) {
   if (COLS < Screen::kCols || (LINES < Screen::kRows && LINES < rowsNeeded())) {
     erase();
     state_->placedLines = 0;  // the border goes with the erase
+    state_->spoilPristine();
     const std::string notice =
         "Please enlarge this terminal to 80 columns and " + std::to_string(rowsNeeded()) + " rows.";
     mvaddnstr(0, 0, notice.c_str(), COLS);
@@ -294,16 +314,30 @@ bool Terminal::present(Screen& screen) {
   // Only the changed cells go into the window, a row's changed span at a time; a row the terminal
   // cannot show (row 25 of a 24-row terminal, which holds nothing then) is drawn again after the
   // resize that would show it.
+  // The first frame draws only what differs from the new window's blank.
   const int rows = LINES < Screen::kRows ? LINES : Screen::kRows;
   cchar_t run[Screen::kCols];
   for (int r = 1; r <= rows; ++r) {
     const Screen::Span span = screen.changed(r);
     if (span.empty()) continue;
+    auto& pristine = state_->pristine[static_cast<size_t>(r - 1)];
+    int from = 0, size = 0;  // the run of cells to draw: its first column and length
+    const auto draw = [&] {
+      if (size > 0) mvadd_wchnstr(state_->top + r - 1, state_->left + from - 1, run, size);
+      size = 0;
+    };
     for (int c = span.first; c <= span.last; ++c) {
-      state_->cursesCell(screen.cell(r, c), &run[c - span.first]);
+      cchar_t cell;
+      const bool blank = state_->cursesCell(screen.cell(r, c), &cell);
+      if (blank && pristine[static_cast<size_t>(c - 1)]) {
+        draw();
+        continue;
+      }
+      pristine[static_cast<size_t>(c - 1)] = false;
+      if (size == 0) from = c;
+      run[size++] = cell;
     }
-    mvadd_wchnstr(state_->top + r - 1, state_->left + span.first - 1, run,
-                  span.last - span.first + 1);
+    draw();
   }
   screen.clearMarks();
   move(state_->top + screen.cursorRow() - 1, state_->left + screen.cursorCol() - 1);

@@ -195,7 +195,10 @@ TEST_F(TerminalLayer, OnALargeTerminalTheScreenStandsInTheMiddle) {
   ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
   ASSERT_TRUE(s.waitFor("Answer correctly and as precisely as possible.")) << s.screenText();
   EXPECT_EQ(s.row(1), std::string(25, ' ') + "ENVIRONMENTAL QUESTIONNAIRE" + std::string(28, ' '));
-  EXPECT_EQ(s.look(25, 80), kCyanOnBlue);
+  // Nothing of the border or of the screen where it stood before is left under the blanks.
+  for (auto [r, c] : {std::pair{1, 1}, {2, 1}, {3, 1}, {3, 11}, {24, 80}, {25, 80}}) {
+    EXPECT_EQ(s.look(r, c), kCyanOnBlue) << r << "," << c;
+  }
   s.resize(31, 100);
   ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 13, 54)) << s.screenText();
   s.type("\x03");
