@@ -147,10 +147,21 @@ struct Terminal::State {
   cchar_t lastChar{};
   bool lastBlank = false;
   bool cursesCell(const Cell& cell, cchar_t* out) {
-    if (haveLast && cell == lastCell) {
-      *out = lastChar;
-      return lastBlank;
+    const cchar_t* made = nullptr;
+    const bool blank = cursesCell(cell, &made);
+    *out = *made;
+    return blank;
+  }
+  // The same without a copy: `*made` stands until the next call.
+  [[gnu::always_inline]] bool cursesCell(const Cell& cell, const cchar_t** made) {
+    if (!haveLast || cell.ch != lastCell.ch || cell.fg != lastCell.fg || cell.bg != lastCell.bg) {
+      newCell(cell);
     }
+    *made = &lastChar;
+    return lastBlank;
+  }
+  void newCell(const Cell& cell) {
+    cchar_t* out = &lastChar;
     const TerminalLook look = LookOf(cell, mode);
     attr_t attrs = A_NORMAL;
     if (look.bold) attrs |= A_BOLD;
@@ -162,9 +173,7 @@ struct Terminal::State {
     setcchar(out, wch, attrs, pair, nullptr);
     haveLast = true;
     lastCell = cell;
-    lastChar = *out;
     lastBlank = wch[0] == L' ' && attrs == A_NORMAL && pair == 0;
-    return lastBlank;
   }
 
   // The same look as terminfo codes, for the repaint after curses has gone.
@@ -327,7 +336,7 @@ bool Terminal::present(Screen& screen) {
       size = 0;
     };
     for (int c = span.first; c <= span.last; ++c) {
-      cchar_t cell;
+      const cchar_t* cell = nullptr;
       const bool blank = state_->cursesCell(screen.cell(r, c), &cell);
       if (blank && pristine[static_cast<size_t>(c - 1)]) {
         draw();
@@ -335,7 +344,7 @@ bool Terminal::present(Screen& screen) {
       }
       pristine[static_cast<size_t>(c - 1)] = false;
       if (size == 0) from = c;
-      run[size++] = cell;
+      run[size++] = *cell;
     }
     draw();
   }
