@@ -40,6 +40,8 @@ CellSession::CellSession(const std::string& binary, const std::string& workdir,
     setsid();
     unsetenv("TERM");
     setenv("LC_ALL", "C.UTF-8", 1);
+    // holquest's journal in a state folder of the session's own, never in the user's.
+    setenv("XDG_STATE_HOME", stateHome_.path().c_str(), 1);
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     std::vector<std::string> all{binary, "--display=cells:3"};

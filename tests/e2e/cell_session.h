@@ -12,6 +12,7 @@
 
 #include "console/cell_protocol.h"
 #include "console/keyboard.h"
+#include "tests/e2e/state_home.h"
 
 namespace holventa::e2e {
 
@@ -46,7 +47,11 @@ class CellSession {
   const std::vector<std::string>& strayLines() const { return stray_; }
   bool waiting() const { return waiting_; }
 
+  // The program's XDG_STATE_HOME, unless `env` sets it: a folder of the session's own.
+  const std::string& stateHome() const { return stateHome_.path(); }
+
  private:
+  StateHome stateHome_;
   bool pump(int timeoutMs);
 
   int socket_ = -1;

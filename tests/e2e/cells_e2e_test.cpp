@@ -66,6 +66,12 @@ TEST_F(HolquestCells, TheEditingKeysEditARefusedKeyBeepsAndABadAnswerIsRefused) 
   s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\rC\rN\r20000\rm\r");
   ASSERT_TRUE(s.waitForPrompt("Incorrect answer !", 12, 33)) << s.screenText();
   EXPECT_EQ(s.row(7).substr(0, 33), "Always answer in CAPITAL letters!");
+  // The answers are kept in the session's own state folder, not in the home of whoever runs this.
+  size_t journals = 0;
+  for (const auto& file : std::filesystem::directory_iterator(s.stateHome() + "/holventa")) {
+    journals += file.path().extension() == ".journal";
+  }
+  EXPECT_EQ(journals, 1u);
 }
 
 TEST_F(HolquestCells, BlinkingTextComesAsBlinkingCells) {

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 #include <vector>
 
@@ -57,10 +56,6 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, in
 PtySession::PtySession(const std::string& binary, const std::string& workdir, const Launch& launch,
                        int rows, int cols, const std::string& locale, const std::string& term)
     : rows_(rows), cols_(cols) {
-  char stateHome[] = "/tmp/holventa-state-XXXXXX";
-  if (mkdtemp(stateHome) == nullptr) throw std::runtime_error("mkdtemp failed");
-  stateHome_ = stateHome;
-  chmod(stateHome, 01777);  // a program run as another user keeps its journal there too
   std::vector<std::string> args{binary};
   args.insert(args.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv;
@@ -76,7 +71,7 @@ PtySession::PtySession(const std::string& binary, const std::string& workdir, co
     setenv("LC_ALL", locale.c_str(), 1);
     unsetenv("NO_COLOR");  // only where a test asks for it
     // holquest's journal in a state folder of the session's own, never in the user's.
-    setenv("XDG_STATE_HOME", stateHome_.c_str(), 1);
+    setenv("XDG_STATE_HOME", stateHome_.path().c_str(), 1);
     for (const auto& [name, value] : launch.env) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(workdir.c_str()) != 0) _exit(126);
     if (!launch.stderrFile.empty()) {
@@ -106,8 +101,6 @@ PtySession::~PtySession() {
   }
   if (master_ >= 0) close(master_);
   if (vt_) vterm_free(vt_);
-  std::error_code ignored;
-  std::filesystem::remove_all(stateHome_, ignored);
 }
 
 void PtySession::type(std::string_view bytes) {

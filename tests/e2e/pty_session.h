@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/state_home.h"
+
 struct VTerm;
 struct VTermScreen;
 
@@ -96,7 +98,7 @@ class PtySession {
 
   int master_ = -1;
   pid_t child_ = -1;
-  std::string stateHome_;  // XDG_STATE_HOME of the program, unless the launch sets it
+  StateHome stateHome_;  // XDG_STATE_HOME of the program, unless the launch sets it
   int status_ = -1;
   bool exited_ = false;
   int rows_, cols_;
