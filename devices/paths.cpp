@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace holventa {
@@ -46,13 +47,8 @@ std::string LexicallyNormal(std::string_view path) {
 
 std::string AbsolutePath(const std::string& path) {
   if (path.empty() || path.front() == '/') return path;
-  std::string folder(256, '\0');
-  while (::getcwd(folder.data(), folder.size()) == nullptr) {
-    if (errno != ERANGE) return path;
-    folder.resize(folder.size() * 2);
-  }
-  folder.resize(folder.find('\0'));
-  return JoinPath(folder, path);
+  const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
+  return folder ? JoinPath(folder.get(), path) : path;
 }
 
 std::string JoinPath(const std::string& path, const std::string& name) {

@@ -146,13 +146,7 @@ struct Terminal::State {
   Cell lastCell;
   cchar_t lastChar{};
   bool lastBlank = false;
-  bool cursesCell(const Cell& cell, cchar_t* out) {
-    const cchar_t* made = nullptr;
-    const bool blank = cursesCell(cell, &made);
-    *out = *made;
-    return blank;
-  }
-  // The same without a copy: `*made` stands until the next call.
+  // `*made` stands until the next call.
   [[gnu::always_inline]] bool cursesCell(const Cell& cell, const cchar_t** made) {
     if (!haveLast || cell.ch != lastCell.ch || cell.fg != lastCell.fg || cell.bg != lastCell.bg) {
       newCell(cell);
@@ -201,13 +195,13 @@ struct Terminal::State {
     top = LINES > Screen::kRows ? (LINES - Screen::kRows) / 2 : 0;
     left = COLS > Screen::kCols ? (COLS - Screen::kCols) / 2 : 0;
     if (LINES <= Screen::kRows && COLS <= Screen::kCols) return;  // no border to paint
-    cchar_t border;
+    const cchar_t* border = nullptr;
     cursesCell(Cell{' ', 0, kBorderBg}, &border);
     for (int y = 0; y < LINES; ++y) {
       for (int x = 0; x < COLS; ++x) {
         const bool inside =
             y >= top && y < top + Screen::kRows && x >= left && x < left + Screen::kCols;
-        if (!inside) mvadd_wch(y, x, &border);
+        if (!inside) mvadd_wch(y, x, border);
       }
     }
   }
