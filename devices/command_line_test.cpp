@@ -319,29 +319,13 @@ TEST(CommandLine, VersionGivesTheCopyrightAndTheLicence) {
   EXPECT_EQ(VersionText(quest), "holquest (HOLVENTA) 1.2.3\nThe order letter goes to:\n  LAB\n" + licence);
 }
 
-}  // namespace
-}  // namespace holventa
-
-namespace holventa {
-namespace {
-
-const ProgramInfo kWeb{.name = "holweb",
-                       .version = "1.2.3",
-                       .summary = "The web server.",
-                       .web = true,
-                       .listenDefault = "127.0.0.1:8080"};
-
-// holquest's display and holweb's address and keeping time.
-TEST(CommandLine, TheDisplayAndHolwebsOptions) {
+// holquest's display: the terminal, or cells over a socket for holweb.
+TEST(CommandLine, TheDisplay) {
   struct Row {
     const ProgramInfo& program;
     std::vector<std::string> args;
     std::string error;  // empty: the run goes ahead
     int cellsFd = -1;
-    std::string address = "";
-    int port = 0;
-    int keep = kDefaultKeepSeconds;
-    std::string instance = "";
   } rows[] = {
       {kQuest, {}, ""},
       {kQuest, {"--display=cells:3"}, "", 3},
@@ -350,34 +334,8 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
       {kQuest, {"--display=cells:-1"}, "holquest: --display: 'cells:-1' is neither terminal nor cells:FD"},
       {kQuest, {"--display=web"}, "holquest: --display: 'web' is neither terminal nor cells:FD"},
       {kIntro, {"--display=cells:3"}, "holintro: unrecognized option '--display=cells:3'"},
-      {kWeb, {}, "", -1, "127.0.0.1", 8080},
-      {kWeb, {"--listen=0.0.0.0:80", "--keep=0"}, "", -1, "0.0.0.0", 80, 0},
-      {kWeb, {"--listen", "[::1]:8443", "--keep", "60"}, "", -1, "::1", 8443, 60},
-      {kWeb, {"--listen=localhost"}, "holweb: --listen: 'localhost' is not ADDR:PORT (such as 127.0.0.1:8080)"},
-      {kWeb, {"--listen=:8080"}, "holweb: --listen: ':8080' is not ADDR:PORT (such as 127.0.0.1:8080)"},
-      {kWeb, {"--listen=localhost:0"}, "", -1, "localhost", 0},  // any free port
-      {kWeb, {"--listen=h:65536"}, "holweb: --listen: 'h:65536' is not ADDR:PORT (such as 127.0.0.1:8080)"},
-      {kWeb, {"--keep=1m"}, "holweb: --keep: '1m' is not a number of seconds from 0 to 604800"},
-      {kWeb, {"--printer=x"}, "holweb: unrecognized option '--printer=x'"},
-      {kWeb, {"--idle=0"}, "holweb: --idle: '0' is not a number of seconds from 1 to 604800"},
-      {kWeb, {"--interviews=-1"}, "holweb: --interviews: '-1' is not a number of interviews from 1 to 100000"},
-      {kWeb, {"--largest-message=63"}, "holweb: --largest-message: '63' is not a number of bytes from 64 to 16777216"},
-      {kWeb, {"--key-rate=ten"}, "holweb: --key-rate: 'ten' is not a number of keys from 1 to 100000"},
-      {kWeb, {"--sessions=run/holweb"}, "holweb: --sessions: 'run/holweb' is not an absolute path"},
-      {kWeb, {"--user="}, "holweb: --user: the name of a user is needed"},
-      {kWeb, {"--instance=0123456789abcdef"}, "", -1, "127.0.0.1", 8080, kDefaultKeepSeconds,
-       "0123456789abcdef"},
-      {kWeb, {"--instance", "a"}, "", -1, "127.0.0.1", 8080, kDefaultKeepSeconds, "a"},
-      {kWeb, {"--instance="}, "holweb: --instance: '' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--instance=0123456789abcdefg"},
-       "holweb: --instance: '0123456789abcdefg' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--instance=Lab"}, "holweb: --instance: 'Lab' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--instance=a.b"}, "holweb: --instance: 'a.b' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--instance=a b"}, "holweb: --instance: 'a b' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--instance=a\x1b[2J"},
-       "holweb: --instance: 'a\\x1B[2J' is not 1 to 16 lowercase letters and digits"},
-      {kWeb, {"--idle=60", "--interviews=5", "--largest-message=64", "--key-rate=7",
-              "--sessions=/run/holweb", "--user=holweb"}, "", -1, "127.0.0.1", 8080},
+      // holweb's options are holweb's alone.
+      {kQuest, {"--listen=0.0.0.0:80"}, "holquest: unrecognized option '--listen=0.0.0.0:80'"},
   };
   for (const Row& row : rows) {
     std::string line;
@@ -392,31 +350,7 @@ TEST(CommandLine, TheDisplayAndHolwebsOptions) {
     }
     ASSERT_TRUE(cmd.run) << cmd.err;
     EXPECT_EQ(cmd.cellsFd, row.cellsFd);
-    EXPECT_EQ(cmd.listenAddress, row.address);
-    EXPECT_EQ(cmd.listenPort, row.port);
-    if (row.program.web) {
-      EXPECT_EQ(cmd.keepSeconds, row.keep);
-      EXPECT_EQ(cmd.instance, row.instance);
-    }
-    if (row.program.web && row.args.size() == 6) {
-      EXPECT_EQ(cmd.idleSeconds, 60);
-      EXPECT_EQ(cmd.mostInterviews, 5);
-      EXPECT_EQ(cmd.largestMessage, 64);
-      EXPECT_EQ(cmd.keyRate, 7);
-      EXPECT_EQ(cmd.sessionsDir, "/run/holweb");
-      EXPECT_EQ(cmd.runAsUser, "holweb");
-    } else if (row.program.web) {
-      EXPECT_EQ(cmd.idleSeconds, kDefaultIdleSeconds);
-      EXPECT_EQ(cmd.mostInterviews, kDefaultInterviews);
-      EXPECT_EQ(cmd.largestMessage, kDefaultLargestMessage);
-      EXPECT_EQ(cmd.keyRate, kDefaultKeyRate);
-      EXPECT_EQ(cmd.sessionsDir, "");
-      EXPECT_EQ(cmd.runAsUser, "");
-    }
   }
-  const std::string help = HelpText(kWeb);
-  EXPECT_EQ(help.substr(0, help.find('\n')), "Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]");
-  EXPECT_NE(help.find("(default: 127.0.0.1:8080)"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "build_settings.h"
 #include "devices/command_line.h"
+#include "web/options.h"
 #include "web/server.h"
 
 namespace {
@@ -77,16 +78,8 @@ bool BecomeUser(const passwd& user) {
 int main(int argc, char** argv) {
   using namespace holventa;
   namespace asio = boost::asio;
-  const ProgramInfo program{
-      .name = "holweb",
-      .version = settings::kVersion,
-      .summary =
-          "Serves the HOLVENTA questionnaire to web browsers: each visitor answers an interview\n"
-          "of their own, run by holquest, and takes the printed pages and the data file.",
-      .web = true,
-      .listenDefault = "127.0.0.1:8080"};
-  const CommandLine cmd = ParseCommandLine(program, argc, argv);
-  if (!cmd.run) return AnswerCommandLine(program, cmd);
+  const web::Options cmd = web::ParseOptions(argc, argv);
+  if (!cmd.run) return AnswerCommandLine("holweb", cmd.out, cmd.err, cmd.exitStatus);
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   web::ServerConfig config;
