@@ -177,8 +177,13 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
     }
   }
 
+  // The program told the end of the interview (`e`): the transport that speaks to it directly
+  // answers that the end is recorded, as holweb does.
+  virtual void endTold() {}
+
   void line(std::string_view l) {
     if (l == "w") return answered();
+    if (l == "e") return endTold();
     if (l.starts_with("end ")) {
       result_.status = std::atoi(std::string(l.substr(4)).c_str());
       return ended();
@@ -473,6 +478,12 @@ class DirectVisitor : public Visitor {
   void sendKey(const std::string& message) override {
     out_ = message + "\n";
     asio::async_write(socket_, asio::buffer(out_), [self = self()](error_code ec, size_t) {
+      if (ec) self->fail("send: " + ec.message());
+    });
+  }
+
+  void endTold() override {
+    asio::async_write(socket_, asio::buffer("e\n", 2), [self = self()](error_code ec, size_t) {
       if (ec) self->fail("send: " + ec.message());
     });
   }

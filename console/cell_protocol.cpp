@@ -147,6 +147,10 @@ bool CellMirror::apply(std::string_view line) {
     ++beeps_;
     return true;
   }
+  if (line == "e") {
+    end_ = true;
+    return true;
+  }
   if (line.starts_with("c ")) {
     const auto f = Fields(line.substr(2), 2);
     if (!f) return false;

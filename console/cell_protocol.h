@@ -17,6 +17,10 @@
 //   c ROW COL                     the cursor; ends a frame: what came before it is one screen
 //   w                             the program waits for a key (after the frame it waits on)
 //   b                             a beep: the key typed was refused
+//   e                             the interview is over and its outputs are in place; the
+//                                 program removes its journal once the display answers e (a
+//                                 display that does not answer leaves the journal, so that a
+//                                 program resumed on it ends the interview again)
 // The colours are the PC's text-mode colours (kTextModeRgb in console/screen.h): 0 black,
 // 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey, 8-15 their bright forms.
 // The first frame sends every cell.
@@ -26,7 +30,9 @@
 //                                 hold is refused
 //   k NAME                        a key: enter, backspace, delete, left, right, home, end,
 //                                 escape, or break (CONTROL + BREAK: ends the interview, 130)
-// A line the program cannot read is one refused key. The end of the input (the descriptor
+//   e                             the end is recorded
+// A line the program cannot read is one refused key (an e before the program's e too); after
+// the program's e, every line but e is passed over. The end of the input (the descriptor
 // closed) ends the program as a hang-up does (129).
 //
 // Between holweb and its page the program's lines pass as they are, in WebSocket text
@@ -87,6 +93,8 @@ class CellMirror {
   int cursorRow() const { return cursorRow_; }
   int cursorCol() const { return cursorCol_; }
   bool sawHello() const { return hello_; }
+  // The program has told the end of the interview (`e`).
+  bool sawEnd() const { return end_; }
   int frames() const { return frames_; }
   int waits() const { return waits_; }
   int beeps() const { return beeps_; }
@@ -96,6 +104,7 @@ class CellMirror {
   std::array<std::array<Look, Screen::kCols>, Screen::kRows> looks_{};
   int cursorRow_ = 1, cursorCol_ = 1;
   bool hello_ = false;
+  bool end_ = false;
   int frames_ = 0, waits_ = 0, beeps_ = 0;
 };
 

@@ -123,6 +123,7 @@ TEST(CellProtocol, KeyMessagesGiveTheirKeysAndAnythingElseIsOneRefusedKey) {
       {"s", {refused}},
       {"", {refused}},
       {"t 1 1 7 0 0 x", {refused}},
+      {"e", {refused}},  // the display's answer to the end is no key
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.message);
@@ -177,16 +178,20 @@ TEST(CellProtocol, AMirrorOfTheFramesHoldsTheScreen) {
   EXPECT_EQ(mirror.cursorCol(), 31);
   EXPECT_EQ(mirror.frames(), 3);
   EXPECT_TRUE(mirror.sawHello());
+  EXPECT_FALSE(mirror.sawEnd());
+  ASSERT_TRUE(mirror.apply("e"));
+  EXPECT_TRUE(mirror.sawEnd());
 }
 
 TEST(CellProtocol, AMirrorRefusesWhatIsNoMessageOfTheProgram) {
   CellMirror mirror;
   for (const char* line : {"t 26 1 7 0 0 x", "t 1 80 7 0 0 xy", "t 1 1 16 0 0 x", "t 1 1 7 8 0 x",
                            "t 1 1 7 0 2 x", "t 1 1 7 0 0 ", "t 1 1 7 0 0 a\tb", "t 1 x 7 0 0 a",
-                           "c 0 1", "c 1 81", "c 1", "s a", "k enter", "holventa-cells 2"}) {
+                           "c 0 1", "c 1 81", "c 1", "s a", "k enter", "holventa-cells 2", "e 0"}) {
     EXPECT_FALSE(mirror.apply(line)) << line;
   }
   EXPECT_EQ(mirror.row(1), std::string(80, ' '));
+  EXPECT_FALSE(mirror.sawEnd());
 }
 
 }  // namespace

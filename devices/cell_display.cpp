@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "console/cell_protocol.h"
 #include "console/ends.h"
@@ -152,6 +153,40 @@ int RunOnCellsWith(const char* name, int fd,
   } catch (const BreakPressed&) {
   }
   return status;
+}
+
+bool ConfirmEndOnCells(int fd, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  try {
+    EndIfSignalled();  // an ending signal that came with the outputs: the end is not told
+    const std::string_view told = "e\n";
+    for (size_t done = 0; done < told.size();) {
+      const ssize_t n = ::send(fd, told.data() + done, told.size() - done, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN) {
+        if (!WaitReady(fd, POLLOUT, deadline)) return false;
+        continue;
+      }
+      if (n <= 0) return false;
+      done += static_cast<size_t>(n);
+    }
+    std::string input;
+    for (;;) {
+      // Whole lines first: the answer, or keys typed after the end, which nothing takes now.
+      for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1)) {
+        if (std::string_view(input).substr(0, end) == "e") return true;
+      }
+      if (input.size() > kLongestMessage) input.clear();
+      if (!WaitReady(fd, POLLIN, deadline)) return false;
+      char buf[512];
+      const ssize_t got = read(fd, buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return false;  // the display has gone
+      input.append(buf, static_cast<size_t>(got));
+    }
+  } catch (const BreakPressed&) {
+    return false;  // an ending signal
+  }
 }
 
 int RunOnCells(const char* name, int fd, Clock& clock,

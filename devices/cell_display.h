@@ -48,4 +48,13 @@ int RunOnCells(const char* name, int fd, Clock& clock,
 int RunOnCellsWith(const char* name, int fd,
                    const std::function<void(Screen&, Keyboard&, Clock&)>& program);
 
+// How long the program waits for the display to record the end of an interview.
+inline constexpr int kEndRecordedWithinMs = 10000;
+
+// The end of an interview whose outputs are in place, told to the display on `fd` (the
+// protocol's `e`): true once the display answers `e`, within `timeoutMs`. Other lines before the
+// answer (keys typed after the end) are passed over. False when the display has gone, does not
+// answer in time, or an ending signal comes first (the exit status stays the caller's).
+bool ConfirmEndOnCells(int fd, int timeoutMs);
+
 }  // namespace holventa

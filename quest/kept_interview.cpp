@@ -123,11 +123,17 @@ int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Cl
     RunInterview(console, sheet, Devices{keptPrinter, keptDrive});
   };
   // The screen is the terminal's, or goes as cells to holweb.
+  cellsFd_ = cellsFd;
   return cellsFd >= 0 ? RunOnCellsWith("holquest", cellsFd, interview)
                       : RunOnTerminalWith("holquest", interview);
 }
 
 void KeptInterview::finish(int status) {
+  // An interview over on the cell display ends there only once the display has recorded it; till
+  // then the journal stays, so that a display restarted in between finds the interview to resume
+  // (to the closing screen again) rather than a folder with neither a journal nor an end.
+  const bool endRecorded =
+      status != 0 || cellsFd_ < 0 || ConfirmEndOnCells(cellsFd_, kEndRecordedWithinMs);
   if (!file_) {
     if (status != 0 && !noJournal_.empty()) {
       std::fprintf(stderr, "holquest: the answers are not kept (%s)\n", noJournal_.c_str());
@@ -136,7 +142,7 @@ void KeptInterview::finish(int status) {
   }
   // What the file holds: the answers it was resumed with and those this run added.
   const int answers = Answers(recorded_) + (journal_ ? journal_->recordedAnswers() : 0);
-  if (status == 0 || answers == 0) {
+  if ((status == 0 && endRecorded) || answers == 0) {
     file_->remove();
     return;
   }
@@ -144,6 +150,13 @@ void KeptInterview::finish(int status) {
     std::fprintf(stderr,
                  "holquest: the journal %s could not be written (%s): not every answer is kept\n",
                  path_.c_str(), file_->failed().c_str());
+  }
+  if (status == 0) {
+    std::fprintf(stderr,
+                 "holquest: the display did not record the end of the interview; %s, and %s ends "
+                 "it again\n",
+                 AnswersKept(answers).c_str(), resumeCommand().c_str());
+    return;
   }
   // Where the run waited last; a run that never came to the terminal where the check stopped.
   std::string prompt = journal_ && !journal_->prompt().empty() ? journal_->prompt() : resumesAt_;

@@ -9,7 +9,9 @@
 //                prompt where it stopped.
 //   --new        the journal is emptied and a fresh interview starts.
 // A journal that another holquest holds is refused. After the closing screen the journal is
-// removed; a run ended before it says how many answers are kept and where --resume goes on.
+// removed: on the cell display once the display has recorded the end (the protocol's `e`), so
+// that an end it never learnt of is kept for a run resumed on it to reach again. A run ended
+// before it says how many answers are kept and where --resume goes on.
 #pragma once
 
 #include <memory>
@@ -31,7 +33,7 @@ class KeptInterview {
   // The interview over the journal, on the terminal or, with `cellsFd`, on the cell display of
   // that socket (holweb's), with the system clock or `fixedClock`: the exit status.
   int run(DevicePrinterSink& printer, Drive& drive, int cellsFd = -1, Clock* fixedClock = nullptr);
-  // Once the terminal is given back, after the lines on the outputs.
+  // Once the terminal is given back and the outputs are in place, after the lines on them.
   void finish(int status);
 
  private:
@@ -41,6 +43,7 @@ class KeptInterview {
   std::string noJournal_;  // why no journal is kept, when none is
   bool named_ = false;
   std::string resumesAt_;  // the prompt where the replay of the journal ends
+  int cellsFd_ = -1;       // the cell display's socket, when the run was on one
   std::unique_ptr<JournalFile> file_;
   ParsedJournal recorded_;
   std::unique_ptr<Journal> journal_;

@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
                    .c_str(),
                stderr);
   }
+  // The outputs are in place: the journal goes (on the cell display, once the display has
+  // recorded the end) or says what it keeps.
   kept.finish(status);
   held.show();
   return status;

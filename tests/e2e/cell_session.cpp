@@ -23,7 +23,8 @@ long long NowMs() {
 
 CellSession::CellSession(const std::string& binary, const std::string& workdir,
                          const std::vector<std::string>& args,
-                         const std::vector<std::pair<std::string, std::string>>& env) {
+                         const std::vector<std::pair<std::string, std::string>>& env,
+                         const std::string& stderrFile) {
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     throw std::runtime_error("socketpair failed");
@@ -36,7 +37,9 @@ CellSession::CellSession(const std::string& binary, const std::string& workdir,
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    const int err =
+        stderrFile.empty() ? null : open(stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err < 0 ? null : err, 2);
     setsid();
     unsetenv("TERM");
     setenv("LC_ALL", "C.UTF-8", 1);
@@ -75,6 +78,10 @@ void CellSession::closeDisplay() {
   shutdown(socket_, SHUT_WR);
 }
 
+void CellSession::signal(int sig) {
+  if (status_ < 0 && child_ > 0) kill(child_, sig);
+}
+
 void CellSession::type(std::string_view keys) {
   std::string text;
   for (const char ch : keys) {
@@ -106,6 +113,8 @@ bool CellSession::pump(int timeoutMs) {
     input_.erase(0, end + 1);
     if (!mirror_.apply(line)) stray_.push_back(line);
     waiting_ = line == "w";
+    if (line == "e" && endAnswer_ == EndAnswer::kAnswer) send("e");
+    if (line == "e" && endAnswer_ == EndAnswer::kClose) closeDisplay();
   }
   return true;
 }
@@ -134,6 +143,15 @@ bool CellSession::waitForPrompt(std::string_view text, int row, int col, int tim
     if (left <= 0) return false;
     if (!pump(static_cast<int>(left)) && NowMs() < deadline) return false;
   }
+}
+
+bool CellSession::waitForEnd(int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  while (!mirror_.sawEnd()) {
+    const long long left = deadline - NowMs();
+    if (left <= 0 || !pump(static_cast<int>(left))) return mirror_.sawEnd();
+  }
+  return true;
 }
 
 int CellSession::waitForExit(int timeoutMs) {

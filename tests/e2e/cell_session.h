@@ -1,6 +1,7 @@
 // holquest on its cell display (--display=cells:3), read back through the protocol's mirror: a
 // test sees what holweb's page would draw, rows, colours and the cursor, with no browser and no
-// terminal. Its standard input is /dev/null, its standard error a file or /dev/null.
+// terminal, and the session answers the end of the interview as holweb does. Its standard input
+// is /dev/null, its standard error a file or /dev/null.
 #pragma once
 
 #include <sys/types.h>
@@ -18,9 +19,14 @@ namespace holventa::e2e {
 
 class CellSession {
  public:
+  // What the session does when the program tells the end of the interview (`e`): answers that
+  // the end is recorded, as holweb does; closes the way to the program; or says nothing.
+  enum class EndAnswer { kAnswer, kClose, kNone };
+
   CellSession(const std::string& binary, const std::string& workdir,
               const std::vector<std::string>& args,
-              const std::vector<std::pair<std::string, std::string>>& env = {});
+              const std::vector<std::pair<std::string, std::string>>& env = {},
+              const std::string& stderrFile = "");
   ~CellSession();
   CellSession(const CellSession&) = delete;
   CellSession& operator=(const CellSession&) = delete;
@@ -32,11 +38,18 @@ class CellSession {
   void send(std::string_view message);
   // Closes the way to the program, as holweb does when the visitor leaves.
   void closeDisplay();
+  // What to do at the program's `e` (kAnswer unless told).
+  void answerEnd(EndAnswer how) { endAnswer_ = how; }
+  // Sends the program `sig`.
+  void signal(int sig);
   // Reads the program's messages until the screen shows `text` somewhere; false after the
   // timeout.
   bool waitFor(std::string_view text, int timeoutMs = 10000);
   // The screen shows `text`, the cursor stands at row, col and the program waits for a key.
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
+  // Reads the program's messages until it tells the end of the interview (`e`); false after the
+  // timeout.
+  bool waitForEnd(int timeoutMs = 10000);
   // Waits for the program to end: its exit status, or -1 after the timeout.
   int waitForExit(int timeoutMs = 10000);
 
@@ -60,6 +73,7 @@ class CellSession {
   std::string input_;
   CellMirror mirror_;
   bool waiting_ = false;  // the last message was `w`
+  EndAnswer endAnswer_ = EndAnswer::kAnswer;
   std::vector<std::string> stray_;
 };
 

@@ -5,9 +5,12 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "testing/test_files.h"
 #include "tests/e2e/cell_session.h"
@@ -148,6 +151,149 @@ TEST_F(HolquestCells, AWholeRunShowsTheTerminalsScreensAndLeavesTheSameOutputs) 
   EXPECT_EQ(ReadFile(onCells + "/A/" + name), ReadFile(onTerminal + "/A/" + name));
   EXPECT_TRUE(c.strayLines().empty());
 }
+
+// The end of an interview on the cell display. holquest tells it (`e`) once the printed pages and
+// the data file are in place, and removes its journal only when the display answers that it has
+// recorded the end. A display that never answers (gone, silent, or holquest ended meanwhile) leaves
+// the journal with every answer, and holquest resumed on it comes to the closing screen again,
+// leaves the same bytes and ends the same way. Each run has its folder as holweb gives it one: the
+// printed pages, drive A: and the journal in it.
+
+// What a run left: its printed pages and each file of drive A: by name, and its last screen.
+struct EndOfRun {
+  std::string pages;
+  std::map<std::string, std::string> driveA;
+  std::string screen;
+};
+
+const std::vector<std::pair<std::string, std::string>> kFixedClock{
+    {"HOLVENTA_FIXED_CLOCK", "2026-03-14 09:26:53"}, {"SOURCE_DATE_EPOCH", "1773480413"}};
+
+std::vector<std::string> SessionArgs(const std::string& dir) {
+  return {"--printer=pdf:pages.pdf", "--drive-a=A", "--journal=" + dir + "/interview.journal"};
+}
+
+EndOfRun LeftIn(const std::string& dir, const CellSession& s) {
+  EndOfRun out{ReadFile(dir + "/pages.pdf"), {}, s.screenText()};
+  for (const std::string& name : Entries(dir + "/A")) out.driveA[name] = ReadFile(dir + "/A/" + name);
+  return out;
+}
+
+void ExpectSameOutputs(const EndOfRun& got, const EndOfRun& whole) {
+  EXPECT_GT(got.pages.size(), 1000u);
+  EXPECT_TRUE(got.pages == whole.pages) << "the PDF files differ";
+  EXPECT_EQ(got.driveA, whole.driveA);
+  EXPECT_EQ(got.screen, whole.screen);
+}
+
+// The journal's entries of typed lines, each as it stands in the file.
+std::vector<std::string> TypedLines(const std::string& journal) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t end; (end = journal.find('\n', at)) != std::string::npos; at = end + 1) {
+    if (journal.compare(at, 5, "line\t") == 0) out.push_back(journal.substr(at, end - at));
+  }
+  return out;
+}
+
+struct EndRow {
+  const char* name;
+  CellSession::EndAnswer atEnd;  // what the session does at holquest's `e`
+  bool answered;                 // the test answers `e` itself, after keys typed after the end
+  bool terminated;               // SIGTERM comes while holquest waits for the answer
+  int waitsAtLeastMs;            // how long holquest waits for the answer, at least (10 s at most)
+};
+
+void PrintTo(const EndRow& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HolquestCellsEnd : public DeviceTest, public ::testing::WithParamInterface<EndRow> {
+ protected:
+  // A run to the closing screen in `dir`, its end answered: what it leaves.
+  static EndOfRun Uninterrupted(const std::string& dir) {
+    fs::create_directory(dir + "/A");
+    CellSession s(HOLQUEST_BINARY, dir, SessionArgs(dir), kFixedClock);
+    AnswerUpToTheReport(s);
+    PrintTheReport(s);
+    OrderToTheEnd(s);
+    EXPECT_TRUE(s.mirror().sawEnd());
+    EXPECT_FALSE(fs::exists(dir + "/interview.journal")) << "the journal is left after the end";
+    return LeftIn(dir, s);
+  }
+};
+
+TEST_P(HolquestCellsEnd, TheJournalGoesOnlyOnceTheDisplayHasRecordedTheEnd) {
+  const EndRow& row = GetParam();
+  const EndOfRun whole = Uninterrupted(folder("whole"));
+  const std::string dir = folder("session"), journal = dir + "/interview.journal";
+  fs::create_directory(dir + "/A");
+  std::string atLabel;  // the journal at the last prompt, before the last answer
+  {
+    CellSession s(HOLQUEST_BINARY, dir, SessionArgs(dir), kFixedClock, dir + "/stderr.txt");
+    s.answerEnd(row.atEnd);
+    AnswerUpToTheReport(s);
+    PrintTheReport(s);
+    OrderToTheLabel(s);
+    atLabel = ReadFile(journal);
+    s.type("\r");
+    ASSERT_TRUE(s.waitForEnd()) << s.screenText();
+    const auto told = std::chrono::steady_clock::now();
+    // The pages and the data file are in place when the end is told, and the journal still is.
+    ExpectSameOutputs(LeftIn(dir, s), whole);
+    EXPECT_TRUE(fs::exists(journal)) << "the journal went before the display recorded the end";
+    // Keys typed after the end are no answer.
+    s.type("Q\r");
+    s.send("no message");
+    if (row.answered) s.send("e");
+    if (row.terminated) s.signal(SIGTERM);
+    EXPECT_EQ(s.waitForExit(row.waitsAtLeastMs + 5000), 0);
+    EXPECT_GE(MsSince(told), row.waitsAtLeastMs);
+    EXPECT_LT(MsSince(told), row.waitsAtLeastMs + 5000);
+    EXPECT_TRUE(s.strayLines().empty()) << s.strayLines().front();
+  }
+  const std::string err = ReadFile(dir + "/stderr.txt");
+  if (row.answered) {
+    EXPECT_FALSE(fs::exists(journal)) << "the journal is left after the recorded end";
+    EXPECT_EQ(err.find("answers are kept"), std::string::npos) << err;
+    return;
+  }
+  // Kept with every answer: the one typed at the last prompt added to those before it.
+  ASSERT_TRUE(fs::exists(journal)) << "the journal went with the end unrecorded";
+  const std::string kept = ReadFile(journal);
+  ASSERT_TRUE(kept.starts_with(atLabel)) << kept;
+  const std::vector<std::string> last = TypedLines(kept.substr(atLabel.size()));
+  ASSERT_EQ(last.size(), 1u) << kept.substr(atLabel.size());
+  EXPECT_TRUE(last[0].starts_with("line\tor Q + ENTER to quit...?\t\t#")) << last[0];
+  EXPECT_NE(err.find("holquest: the display did not record the end of the interview; " +
+                     std::to_string(TypedLines(kept).size()) +
+                     " answers are kept, and holquest --journal=" + journal +
+                     " --resume ends it again\n"),
+            std::string::npos)
+      << err;
+
+  // As holweb resumes it: the pages of the run before gone, the resumed run prints them anew.
+  fs::remove(dir + "/pages.pdf");
+  CellSession s(HOLQUEST_BINARY, dir, [&] {
+    std::vector<std::string> args = SessionArgs(dir);
+    args.push_back("--resume");
+    return args;
+  }(), kFixedClock);
+  EXPECT_EQ(s.waitForExit(), 0) << s.screenText();
+  EXPECT_TRUE(s.mirror().sawEnd());
+  EXPECT_EQ(s.mirror().waits(), 0) << "the resumed run waited for a key";
+  ExpectSameOutputs(LeftIn(dir, s), whole);
+  EXPECT_FALSE(fs::exists(journal)) << "the journal is left after the resumed run's end";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, HolquestCellsEnd,
+    ::testing::Values(
+        EndRow{"answered", CellSession::EndAnswer::kNone, true, false, 0},
+        EndRow{"display_gone", CellSession::EndAnswer::kClose, false, false, 0},
+        EndRow{"no_answer", CellSession::EndAnswer::kNone, false, false, 9500},
+        EndRow{"ended_by_sigterm", CellSession::EndAnswer::kNone, false, true, 0}),
+    [](const ::testing::TestParamInfo<EndRow>& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace holventa::e2e

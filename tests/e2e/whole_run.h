@@ -109,11 +109,11 @@ void PrintTheReport(Session& s) {
   EXPECT_TRUE(s.waitFor("Now, if you want to order a complete report")) << s.screenText();
 }
 
-// From the order invitation to the closing screen: the letter, the data file, the label. The
-// address is corrected to `corrected` (name, street, city, state, postal code, each ended by
+// From the order invitation to the label's last prompt: the letter, the data file, the label.
+// The address is corrected to `corrected` (name, street, city, state, postal code, each ended by
 // ENTER).
 template <typename Session>
-void OrderToTheEnd(
+void OrderToTheLabel(
     Session& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
   s.type("\r\rY\r" + corrected + "N\rY\r\r");
   EXPECT_TRUE(s.waitForPrompt("disk inserted, press ENTER...", 19, 41)) << s.screenText();
@@ -123,6 +123,13 @@ void OrderToTheEnd(
   EXPECT_TRUE(s.waitForPrompt("Your envelope must include", 16, 43)) << s.screenText();
   s.type("\r");
   EXPECT_TRUE(s.waitForPrompt("or Q + ENTER to quit...", 13, 56)) << s.screenText();
+}
+
+// From the order invitation to the closing screen, as OrderToTheLabel, and the program's end.
+template <typename Session>
+void OrderToTheEnd(
+    Session& s, const std::string& corrected = "JANE DOE\r1 RUE X\rQUEBEC\rQC\rG1A 0A1\r") {
+  OrderToTheLabel(s, corrected);
   s.type("\r");
   EXPECT_EQ(s.waitForExit(), 0);
 }
