@@ -24,6 +24,7 @@
 
 #include "build_settings.h"
 #include "devices/command_line.h"
+#include "web/log.h"
 #include "web/options.h"
 #include "web/server.h"
 
@@ -92,6 +93,10 @@ int main(int argc, char** argv) {
   config.largestMessage = static_cast<size_t>(cmd.largestMessage);
   config.keyRate = cmd.keyRate;
   config.instance = cmd.instance;
+  config.mostConnections = cmd.mostConnections;
+  config.newPerAddress = cmd.newPerAddress;
+  config.serverNames = cmd.serverNames;
+  config.trustedProxies = cmd.trustedProxies;
   if (ec || access(config.holquest.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "holweb: holquest is not installed beside holweb (%s)\n",
                  config.holquest.c_str());
@@ -194,7 +199,15 @@ int main(int argc, char** argv) {
     server->stop(!failed && signal == SIGTERM);
     io.stop();
   });
-  io.run();
+  // An error in one session's handler ends at most that session: holweb serves on.
+  for (;;) {
+    try {
+      io.run();
+      break;
+    } catch (const std::exception& e) {
+      web::Log(std::string("fault: ") + e.what() + "; serving on");
+    }
+  }
   server->stop();
   fs::remove(config.sessionsDir / ".lock", ec);
   close(lock);

@@ -22,6 +22,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -143,19 +144,40 @@ class Holweb:
         self.folder = os.path.join(self.tmp, "sessions")
         env = sanitizer_environment(dict(os.environ, TMPDIR=self.tmp, **FIXED))
         env.pop("XDG_RUNTIME_DIR", None)
+        # The tests start many interviews from this one address: no limit for it, unless a test
+        # sets one.
+        if not any(a.startswith("--per-address") for a in args):
+            args = ("--per-address=0",) + args
         self.process = subprocess.Popen(
             [holweb_program(), "--listen=" + listen, "--sessions=" + self.folder,
              *AS_USER, *args],
             env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
             # `files`: the descriptor limits (soft, hard) holweb starts with
             preexec_fn=(lambda: resource.setrlimit(resource.RLIMIT_NOFILE, files)) if files else None)
-        ready, _, _ = select.select([self.process.stderr], [], [], TIMEOUT)
-        line = self.process.stderr.readline().decode() if ready else ""
-        found = re.match(r"holweb: open (http://\S+) in a web browser", line)
+        # Its log, read as it comes (a pipe nobody reads would stop holweb once full); what it
+        # says before it serves (the sessions it took up) is in it too.
+        self._log = []
+        self._reader = threading.Thread(target=self._read_log, daemon=True)
+        self._reader.start()
+        deadline = time.monotonic() + TIMEOUT
+        found = None
+        while not found and time.monotonic() < deadline:
+            found = re.search(r"^holweb: open (http://\S+) in a web browser$", self.log(), re.M)
+            if not found and (self.process.poll() is not None and not self._reader.is_alive()):
+                break
+            time.sleep(0.01)
         if not found:
             self.stop()
-            raise AssertionError("holweb did not start: " + line)
+            raise AssertionError("holweb did not start: %r" % self.log())
         self.url = found.group(1)
+
+    def _read_log(self):
+        for line in self.process.stderr:
+            self._log.append(line.decode())
+
+    def log(self):
+        """What holweb has said on its standard error."""
+        return "".join(self._log)
 
     def sessions(self):
         """The sessions' folders that stand now."""
@@ -170,7 +192,11 @@ class Holweb:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(TIMEOUT)
-        self.rest = self.process.stderr.read().decode()
+        if hasattr(self, "_reader"):
+            self._reader.join(TIMEOUT)
+            self.rest = self.log()
+        else:
+            self.rest = self.process.stderr.read().decode()
         self.process.stderr.close()
         if not keep:
             shutil.rmtree(self.tmp, ignore_errors=True)
@@ -528,9 +554,16 @@ class EndingFromThePage(unittest.TestCase):
     def test_control_c_ends_and_the_outputs_go_after_the_time_to_keep_them(self):
         page = Page(self.driver, self.web.url)
         page.type("JOHN")
+        # It asks first, as the End button does: dismissed, the interview goes on.
         page.keys.send_keys(Keys.CONTROL, "c")
+        self.assertIn("End the interview now?", self.driver.switch_to.alert.text)
+        self.driver.switch_to.alert.dismiss()
+        page.type("NY")
+        page.wait_for("? JOHNNY", 10, 50)
+        page.keys.send_keys(Keys.CONTROL, "c")
+        self.driver.switch_to.alert.accept()
         wait_until("the end", lambda: page.state() == "The interview has ended.")
-        self.assertIn("? JOHN", page.rows()[9])
+        self.assertIn("? JOHNNY", page.rows()[9])
         self.assertFalse(self.driver.find_element(By.ID, "end").is_enabled())
         wait_until("the folder removed", lambda: page.state().endswith("have been removed.")
                    and not self.web.sessions())
@@ -590,21 +623,29 @@ class TwoVisitors(unittest.TestCase):
         # Each address serves its own visitor's file only: another's name in it, or a made-up
         # session, is not found.
         urls = [d.find_element(By.ID, "datafile").get_attribute("href") for d in self.drivers]
+        tokens = [d.execute_script("return sessionStorage.getItem('holweb-session')")
+                  for d in self.drivers]
         self.assertNotEqual(urls[0], urls[1])
-        with urllib.request.urlopen(urls[1]) as r:
+
+        def fetch(url, token=None):
+            return urllib.request.urlopen(urllib.request.Request(
+                url, headers={"Holweb-Session": token} if token else {}))
+        with fetch(urls[1], tokens[1]) as r:
             self.assertEqual(r.read(), files[1][1])
-        for url in [re.sub(r"/download/[0-9a-f]+/", "/download/" + "0" * 32 + "/", urls[0]),
-                    urls[0].replace("/datafile", "/" + files[1][0]),
-                    self.web.url + "download/"]:
+        for url, token in [(urls[1], None), (urls[1], tokens[0]),
+                           (re.sub(r"/download/[0-9a-f]+/", "/download/" + "0" * 32 + "/", urls[0]),
+                            tokens[0]),
+                           (urls[0].replace("/datafile", "/" + files[1][0]), tokens[0]),
+                           (self.web.url + "download/", tokens[0])]:
             with self.assertRaises(urllib.error.HTTPError) as e:
-                urllib.request.urlopen(url)
+                fetch(url, token)
             self.assertEqual(e.exception.code, 404)
         # The first visitor leaves: that folder stays for the time to keep it (a reload finds
         # it), and the other's still serves.
         first = set(self.web.sessions())
         self.drivers[0].get("about:blank")
         self.assertEqual(set(self.web.sessions()), first)
-        with urllib.request.urlopen(urls[1]) as r:
+        with fetch(urls[1], tokens[1]) as r:
             self.assertEqual(r.read(), files[1][1])
 
 

@@ -25,6 +25,7 @@ import subprocess
 import tempfile
 import types
 import unittest
+import urllib.error
 import urllib.request
 
 from holweb_browser_test import (TIMEOUT, Holweb, Page, Reference, browser, close,
@@ -118,8 +119,10 @@ class Nginx:
         return Socket(self, protocols=["holventa-cells", *protocols],
                       wrap=self.tls.wrap_socket)
 
-    def get(self, url):
-        with urllib.request.urlopen(url, context=self.tls, timeout=TIMEOUT) as r:
+    def get(self, url, token=None):
+        """The bytes at `url`, asked for with a page's session token if given."""
+        request = urllib.request.Request(url, headers={"Holweb-Session": token} if token else {})
+        with urllib.request.urlopen(request, context=self.tls, timeout=TIMEOUT) as r:
             return r.read()
 
     def stop(self):
@@ -136,7 +139,8 @@ class Instances:
         ports = free_ports(2)
         self.webs = []
         for port in ports:
-            self.webs.append(Holweb("--instance=%d" % port, listen="127.0.0.1:%d" % port))
+            self.webs.append(Holweb("--instance=%d" % port, "--trusted-proxy=127.0.0.1",
+                                    listen="127.0.0.1:%d" % port))
             self.addCleanup(self.webs[-1].stop)
         self.names = [str(p) for p in ports]
         self.nginx = Nginx(ports)
@@ -249,7 +253,12 @@ class TwoVisitorsBehindNginx(Instances, unittest.TestCase):
         url = self.drivers[0].find_element("id", "datafile").get_attribute("href")
         self.assertIn("/download/%s." % self.names[on[0]], url)
         held = self.lean(on[0])
-        self.assertEqual(self.nginx.get(url), ref_data)
+        token = self.drivers[0].execute_script("return sessionStorage.getItem('holweb-session')")
+        self.assertEqual(self.nginx.get(url, token), ref_data)
+        # Without the token, the address serves nothing.
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            self.nginx.get(url)
+        self.assertEqual(refused.exception.code, 404)
         for sock in held:
             self.leave(sock)
         # No download's address and no session's token is in nginx's logs; the page's requests
@@ -285,7 +294,7 @@ class ReconnectsBehindNginx(Instances, unittest.TestCase):
             self.assertTrue(again.text.startswith("session %s\n" % token), again.text[:80])
             self.assertIn("JOHN", again.text)
             self.assertEqual((self.counts(), [set(children(w)) for w in self.webs]), before)
-            self.assertEqual(sock.wait_for_end(), "eof")
+            self.assertEqual(sock.wait_for_end(), 1001)  # going away: another page has it
             sock.close()
             for h in held:
                 self.leave(h)

@@ -92,6 +92,7 @@ class Socket:
         self.status = int(data[9:12]) if data.startswith(b"HTTP/1.1 ") else None
         self.pending = data.split(b"\r\n\r\n", 1)[1] if b"\r\n\r\n" in data else b""
         self.text = ""
+        self.partial = b""
         self.closed = None  # the close code holweb sent, or "eof"
 
     def frame(self, payload, opcode=1, fin=True):
@@ -147,8 +148,10 @@ class Socket:
             return False
         if head[0] & 0x0F == 9:  # a ping: the page is here
             self.frame(payload, opcode=10)
-        if head[0] & 0x0F == 1:
-            self.text += payload.decode()
+        if head[0] & 0x0F in (0, 1):  # a message's first frame, or one after it
+            self.partial = (self.partial if head[0] & 0x0F == 0 else b"") + payload
+            if head[0] & 0x80:
+                self.text += self.partial.decode()
         return True
 
     def wait_for(self, text):
@@ -262,11 +265,11 @@ class Responses(Served, unittest.TestCase):
             self.assertNotIn(b"<html", data, row)
             self.still_serves(row)
         # A raw NUL and a bare "..", which no client sends on its own.
-        for head in [b"GET /page.js\x00/../../etc/passwd HTTP/1.1\r\nHost: x",
-                     b"GET .. HTTP/1.1\r\nHost: x", b"GET ../etc/passwd HTTP/1.1\r\nHost: x",
-                     b"GET http://elsewhere/etc/passwd HTTP/1.1\r\nHost: x"]:
+        for head in [b"GET /page.js\x00/../../etc/passwd HTTP/1.1\r\nHost: localhost",
+                     b"GET .. HTTP/1.1\r\nHost: localhost", b"GET ../etc/passwd HTTP/1.1\r\nHost: localhost",
+                     b"GET http://elsewhere/etc/passwd HTTP/1.1\r\nHost: localhost"]:
             status, data = raw_request(self.web, head)
-            self.assertIn(status, (404, 400, None), head)
+            self.assertIn(status, (404, 400, 421, None), head)
             self.assertNotIn(b"root:", data, head)
             self.still_serves(head)
         sock.close()
@@ -326,11 +329,11 @@ class BadSocketInput(Served, unittest.TestCase):
             s.s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             s.s.close()
 
-        # (the row, what becomes of the session): it goes on; it ends, its folder removed; or
-        # its page is gone (a connection lost mid-message) and the interview stands for a page
-        # to take it again.
-        rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "ends"),
-                (fragmented_flood, "ends"), (invalid_utf8, "ends"), (binary, "ends"),
+        # (the row, what becomes of the session): it goes on; its socket is closed by holweb
+        # with a code, or its page is gone (a connection lost mid-message), and either way the
+        # interview stands for a page that names its token. No input ends an interview.
+        rows = [(unknown, "goes on"), (refused, "goes on"), (oversized, "closed"),
+                (fragmented_flood, "closed"), (invalid_utf8, "closed"), (binary, "closed"),
                 (closed_mid_message, "stands"), (half_a_frame, "stands")]
         # Where the reset lands in holweb's closing handshake is the machine's timing: a few
         # rows meet each place.
@@ -345,13 +348,17 @@ class BadSocketInput(Served, unittest.TestCase):
                 self.assertIsNone(s.closed, row.__name__)
                 s.send("k break")  # CONTROL + BREAK: the interview ends
                 s.wait_for("\nend 130\n")
-            elif then == "ends":
-                # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
-                self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
             else:
-                if row != closed_then_reset:
+                if then == "closed":
+                    # Closed by holweb with a code (1009 too big, 1007 not UTF-8, 1008 ...).
+                    self.assertIn(s.wait_for_end(), (1002, 1007, 1008, 1009), row.__name__)
+                elif row != closed_then_reset:
                     self.assertEqual(s.wait_for_end(), "eof", row.__name__)
                 standing += 1
+                # Its token takes the interview again, as it stood.
+                again = session(self.web, token_of(s))
+                self.assertTrue(again.text.startswith("session " + token_of(s)), row.__name__)
+                again.close()
             s.close()
             # An ended session's folder goes, and the others' stay.
             wait_until("the folders of the ended sessions removed",
@@ -435,18 +442,34 @@ class Limits(unittest.TestCase):
         typing.close()
         idle.close()
 
-    def test_a_key_flood_is_cut_off_and_others_are_served(self):
+    def test_keys_past_the_rate_are_held_or_dropped_and_a_flood_closes_only_its_socket(self):
         self.web = Holweb("--key-rate=10")
         other, flood = started(self.web), started(self.web)
-        for _ in range(200):
-            flood.send("k left")
+        token = token_of(flood)
+        pids = set(children(self.web))
+        # Many times the allowance, as fast as the socket takes them: the page is told of the
+        # keys dropped, then its socket is closed; its interview and its journal stay.
+        for _ in range(40):
+            flood.send("k left\n" * 500)
         self.assertEqual(flood.wait_for_end(), 1008)
-        wait_until("the flood's folder removed", lambda: len(self.web.sessions()) == 1)
+        dropped = sum(int(n) for n in re.findall(r"\ndropped (\d+)\n", flood.text))
+        self.assertGreater(dropped, 500)
+        self.assertEqual(set(children(self.web)), pids)
+        self.assertEqual(len(self.web.sessions()), 2)
+        for f in self.web.sessions():
+            self.assertTrue(os.path.exists(os.path.join(f, "interview.journal")), f)
+        # Others are served meanwhile, and the flood's token takes its interview again.
         other.send("s A")
         other.wait_for(" A")
+        again = session(self.web, token)
+        again.send("s JOHN")
+        again.wait_for("JOHN")
+        self.assertEqual(set(children(self.web)), pids)
+        self.assertIn("a flood of keys", self.web.log())
         started(self.web).close()
         other.close()
         flood.close()
+        again.close()
 
     def test_a_page_takes_its_session_again_by_its_token_alone(self):
         self.web = Holweb("--idle=5", "--keep=0")
@@ -517,7 +540,7 @@ class Limits(unittest.TestCase):
         for s in holders:
             s.close()
         for s in waiting:
-            s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n")
+            s.sendall(b"GET / HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n")
             s.settimeout(TIMEOUT)
             self.assertTrue(s.recv(64).startswith(b"HTTP/1.1 200"))
             s.close()
@@ -598,7 +621,7 @@ class Limits(unittest.TestCase):
             machine_cannot("the descriptor limit (%d) is under 1400" % hard)
         resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
         self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
-        self.web = Holweb()
+        self.web = Holweb("--connections=2000")
         waiting = [socket.create_connection(address(self.web)) for _ in range(1100)]
         self.addCleanup(lambda: [s.close() for s in waiting])
         fds = "/proc/%d/fd" % self.web.process.pid
@@ -609,6 +632,253 @@ class Limits(unittest.TestCase):
         sockets = [int(fd) for fd in os.listdir(own) if os.readlink(own + fd).startswith("socket:")]
         self.assertEqual(sockets, [3])  # the display's socket alone
         sock.close()
+
+
+def program_of(web, folder):
+    """The pid of the holquest that runs in the session's `folder`."""
+    for pid in children(web):
+        try:
+            if os.readlink("/proc/%d/cwd" % pid) == folder:
+                return pid
+        except FileNotFoundError:
+            pass
+    return None
+
+
+def folder_of(web, sock):
+    """The folder of the session of `sock`, found by its downloads' name in the record."""
+    token_hash = __import__("hashlib").sha1(token_of(sock).encode()).hexdigest()
+    for folder in web.sessions():
+        try:
+            with open(os.path.join(folder, "holweb.session")) as f:
+                if "token %s\n" % token_hash in f.read():
+                    return folder
+        except FileNotFoundError:
+            pass
+    return None
+
+
+class Visitors(unittest.TestCase):
+    """What real visitors do: paste, type in bursts, open and go silent, lose their holquest,
+    share a computer; and what an operator is told of it."""
+
+    def tearDown(self):
+        self.web.stop()
+
+    def test_a_paste_is_cut_at_the_lines_limit_and_a_burst_is_typed_in_order(self):
+        self.web = Holweb("--key-rate=100")
+        sock = started(self.web)
+        folder = folder_of(self.web, sock)
+        pid = program_of(self.web, folder)
+        # 1000 keys at once: past the allowance they are held back and typed in order, never a
+        # reason to end the interview.
+        sock.send("s BBBB\n" + "k left\n" * 490)
+        sock.send("k right\n" * 490 + "s CDEFGHIJKLMNOP")
+        sock.wait_for("CDEFGHIJKLMNOP")
+        self.assertIn("? BBBBCDEFGHIJKLMNOP", cells(sock).text()[9])
+        # A paste longer than a line: the line takes 255 characters, as the terminal's does.
+        sock.send("k escape\ns " + "A" * 300)
+        sock.wait_for("A" * 30)
+        sock.send("k enter")
+        sock.wait_for("street")
+        self.assertNotIn("\ndropped ", sock.text)
+        self.assertNotIn("\nend ", sock.text)
+        self.assertEqual(program_of(self.web, folder), pid)
+        self.assertIsNone(sock.closed)
+        self.assertEqual("".join(cells(sock).text()[9:13]).count("A"), 255)
+        with open(os.path.join(folder, "interview.journal"), "rb") as f:
+            kept = f.read()
+        self.assertIn(b"A" * 255, kept)
+        self.assertNotIn(b"A" * 256, kept)
+        sock.close()
+
+    def test_openings_that_fail_or_stay_silent_hold_no_place_for_long(self):
+        self.web = Holweb("--interviews=3", "--idle=3", "--connections=60")
+        host, port = address(self.web)
+        # Handshakes that fail (no key, a reload while the socket opens) hold no place.
+        for _ in range(10):
+            with socket.create_connection((host, port), timeout=TIMEOUT) as s:
+                s.sendall(b"GET /cells HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
+                          b"Connection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n"
+                          % (host.encode(), port))
+                self.assertTrue(s.recv(64).startswith(b"HTTP/1.1 400"))
+        for _ in range(10):
+            s = socket.create_connection((host, port), timeout=TIMEOUT)
+            s.sendall(b"GET /cells HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\n"
+                      % (host.encode(), port))
+            s.close()
+        self.assertEqual(children(self.web), [])
+        # Openings that never send a key take the places, and free them after a short wait.
+        silent = [started(self.web) for _ in range(3)]
+        self.assertEqual(Socket(self.web).status, 503)
+        for s in silent:
+            s.wait_for_end()
+            self.assertIn("\ngone\n", s.text)
+        wait_until("their places freed", lambda: not children(self.web) and not self.web.sessions())
+        # Connections that send nothing are closed within seconds, and past the connections
+        # holweb holds at once a connection is closed at once; the rest are served all along.
+        quiet = [socket.create_connection((host, port), timeout=TIMEOUT) for _ in range(59)]
+        began = time.monotonic()
+        extra = socket.create_connection((host, port), timeout=TIMEOUT)
+        self.assertEqual(extra.recv(64), b"")
+        extra.close()
+        for q in quiet[:-5]:
+            self.assertEqual(q.recv(64), b"")  # closed by holweb, unanswered
+        self.assertLess(time.monotonic() - began, 20)
+        for q in quiet:
+            q.close()
+        wait_until("the connections freed", lambda: get(self.web, "/")[0] == 200)
+        sock = started(self.web)
+        sock.close()
+        self.assertIn("connections at once (--connections)", self.web.log())
+
+    def test_new_interviews_from_one_address_are_limited(self):
+        self.web = Holweb("--per-address=3")
+        socks = [started(self.web) for _ in range(3)]
+        refused = Socket(self.web)
+        self.assertEqual(refused.status, 429)
+        refused.close()
+        self.assertEqual(len(children(self.web)), 3)
+        # A page that names its token is never held back by it.
+        again = session(self.web, token_of(socks[0]))
+        again.close()
+        for s in socks:
+            s.close()
+        self.assertIn("(--per-address)", self.web.log())
+
+    def test_a_holquest_that_dies_is_started_again_on_its_journal(self):
+        self.web = Holweb("--key-rate=1000")
+        sock = session(self.web)
+        folder = folder_of(self.web, sock)
+        typed(sock, "JOHN SMITH\r12 MAIN STREET\r")
+        sock.wait_for("city")
+        screen = cells(sock).text()
+        for n in range(1, 4):
+            pid = program_of(self.web, folder)
+            os.kill(pid, signal.SIGSEGV if n % 2 else signal.SIGKILL)
+            # The page gets its screen back from the resumed program, the answers kept.
+            wait_until("holquest started again", lambda: program_of(self.web, folder) not in
+                       (None, pid))
+            sock.text = ""
+            sock.wait_for("\nw\n")
+            self.assertEqual(cells(sock).text(), screen, n)
+            self.assertNotIn("\nend ", sock.text)
+        sock.send("s MONTREAL")
+        sock.wait_for("MONTREAL")
+        # A fourth time it is not: the page is told, and the outputs stay the time to keep them.
+        os.kill(program_of(self.web, folder), signal.SIGSEGV)
+        sock.wait_for("\nend 139\n")
+        self.assertEqual(children(self.web), [])
+        log = self.web.log()
+        self.assertEqual(log.count("started again on its journal"), 3, log)
+        self.assertIn("ended with status 139", log)
+        sock.close()
+
+    def test_downloads_belong_to_the_page_that_holds_the_token(self):
+        ref = Reference.get()
+        self.web = Holweb("--key-rate=1000")
+        sock = session(self.web)
+        other = session(self.web)
+        for step in ref.steps[:9]:  # to the summary report printed
+            typed(sock, step["keys"])
+            shows(sock, step)
+        sock.wait_for("\npages /download/")
+        url = re.findall(r"\npages (/download/[^ \n]+)", sock.text)[-1]
+        download_id = url.split("/")[2]
+        token = token_of(sock)
+        rows = [
+            ("the token", url, token, 200),
+            ("no token: an address copied to another browser", url, None, 404),
+            ("the downloads' name offered as the token", url, download_id, 404),
+            ("another session's token", url, token_of(other), 404),
+            ("a token cut short", url, token[:-1], 404),
+            ("a download name cut short", url.replace(download_id, download_id[:-1]), token, 404),
+            ("a download name changed", url.replace(download_id, download_id[:-1] + "x"), token,
+             404),
+            ("the data file, not yet written", url.replace("/pages", "/datafile"), token, 404),
+        ]
+        for row, target, offered, want in rows:
+            headers = ["Holweb-Session: " + offered] if offered is not None else []
+            status, data = get(self.web, target, *headers)
+            self.assertEqual(status, want, row)
+            if want == 200:
+                self.assertTrue(data.split(b"\r\n\r\n", 1)[1].startswith(b"%PDF-"), row)
+                self.assertIn(b"cache-control: no-store", data.lower(), row)
+            else:
+                self.assertNotIn(b"%PDF-", data, row)
+        sock.close()
+        other.close()
+
+    def test_http_as_http_says(self):
+        self.web = Holweb("--server-name=questionnaire.example.org")
+        host, port = address(self.web)
+        rows = [
+            ("a request line past the limit", b"GET /" + b"a" * 9000 + b" HTTP/1.1\r\nHost: x", 414),
+            ("a target past the limit", b"GET /" + b"a" * 3000 + b" HTTP/1.1\r\nHost: localhost", 414),
+            ("headers past the limit", b"GET / HTTP/1.1\r\nHost: localhost\r\nCookie: " + b"a" * 9000, 431),
+            ("a body past the limit", b"POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5000", 413),
+            ("not HTTP", b"HELLO THERE", 400),
+            ("HTTP/2.0", b"GET / HTTP/2.0\r\nHost: localhost", 505),
+            ("HTTP/1.1 without a host", b"GET / HTTP/1.1", 400),
+            ("another site's name (DNS rebinding)", b"GET / HTTP/1.1\r\nHost: attacker.example:%d" % port, 421),
+            ("the server's name", b"GET / HTTP/1.1\r\nHost: questionnaire.example.org\r\nConnection: close", 200),
+            ("localhost", b"GET / HTTP/1.1\r\nHost: localhost:%d\r\nConnection: close" % port, 200),
+            ("the listen address", b"GET / HTTP/1.1\r\nHost: %s:%d\r\nConnection: close" % (host.encode(), port), 200),
+        ]
+        for row, head, want in rows:
+            status, data = raw_request(self.web, head)
+            self.assertEqual(status, want, row)
+        # A client that sends its request a byte at a time is closed within seconds.
+        slow = socket.create_connection((host, port), timeout=TIMEOUT)
+        began = time.monotonic()
+        try:
+            for ch in b"GET / HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + b"a" * 100:
+                slow.sendall(bytes([ch]))
+                time.sleep(0.5)
+        except (BrokenPipeError, ConnectionResetError):
+            pass
+        self.assertLess(time.monotonic() - began, 20)
+        slow.close()
+
+    def test_a_page_that_comes_back_is_sent_the_screen_not_the_whole_interview(self):
+        self.web = Holweb("--key-rate=100000")
+        sock = session(self.web)
+        token = token_of(sock)
+        # Much typed and wiped: far more than a screen's worth went to the page.
+        for _ in range(60):
+            sock.send("s " + "ABCDEFGHIJ" * 20 + "\nk escape")
+            sock.wait_for("\nw\n")
+            sock.text = "session %s\n" % token
+        sock.send("s JOHN")
+        sock.wait_for("JOHN")
+        again = session(self.web, token)
+        self.assertLess(len(again.text), 80 * 1024)
+        self.assertIn("? JOHN", cells(again).text()[9])
+        again.close()
+        sock.close()
+
+    def test_the_operators_log_says_each_start_end_and_refusal_and_nothing_typed(self):
+        self.web = Holweb("--interviews=1")
+        sock = session(self.web)
+        token = token_of(sock)
+        typed(sock, "JOHN SMITH\r")
+        sock.wait_for("street")
+        busy = Socket(self.web)
+        self.assertEqual(busy.status, 503)
+        busy.close()
+        sock.send("k break")
+        sock.wait_for("\nend 130\n")
+        sock.close()
+        wait_until("the end logged", lambda: "ended with status 130" in self.web.log())
+        self.web.stop()
+        log = self.web.rest
+        [name] = re.findall(r"holweb: session (\S+): started\n", log)
+        self.assertIn("holweb: session %s: ended with status 130\n" % name, log)
+        self.assertIn("all 1 places are taken (--interviews)", log)
+        for secret in ["JOHN", "SMITH", token]:
+            self.assertNotIn(secret, log)
+        for line in log.splitlines():
+            self.assertTrue(line.startswith("holweb: "), line)
 
 class Cells:
     """The screen as the page draws it from the program's lines (t and c) that holweb passed."""
@@ -707,9 +977,50 @@ class Restart(unittest.TestCase):
         """The download offered last to the page of `sock` (waited for): its address and bytes."""
         sock.wait_for("\n%s /download/" % what)
         url = re.findall(r"\n%s (/download/[^ \n]+)" % what, sock.text)[-1]
-        status, data = get(self.web, url)
+        status, data = get(self.web, url, "Holweb-Session: " + token_of(sock))
         self.assertEqual(status, 200, url)
         return url, data.split(b"\r\n\r\n", 1)[1]
+
+    def test_killed_right_after_the_last_enter_it_still_offers_the_finished_files(self):
+        # holweb killed a few milliseconds after the interview's last ENTER: whether holquest had
+        # ended it, was ending it, or never saw the key, the holweb started next offers the
+        # finished files (holquest keeps its journal until holweb has recorded the end).
+        ref = Reference.get()
+        self.said = ""
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            pdf = f.read()
+        [name] = os.listdir(os.path.join(ref.folder, "A"))
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            data = f.read()
+        delays = [0, 0.001, 0.002, 0.003, 0.004, 0.006, 0.010]
+        pages = [session(self.web) for _ in delays]
+        tokens = [token_of(p) for p in pages]
+        for step in ref.steps:
+            for page in pages:
+                typed(page, step["keys"])
+            for page in pages:
+                shows(page, step)
+        for n, delay in enumerate(delays):
+            page = pages[n] if n == 0 else session(self.web, tokens[n])
+            shows(page, ref.steps[-1])
+            page.send("k enter")
+            time.sleep(delay)  # the moment of the kill is the point of the row
+            self.again("kill")
+            page = Socket(self.web, protocols=["holventa-cells", "holventa-session." + tokens[n]])
+            deadline = time.monotonic() + TIMEOUT
+            while "\nend " not in page.text and time.monotonic() < deadline:
+                if "\nw\n" in page.text:  # the key never reached holquest: it asks again
+                    page.text = page.text.replace("\nw\n", "\n")
+                    page.send("k enter")
+                self.assertTrue(page.read_message(), delay)
+            self.assertIn("\nend 0\n", page.text, delay)
+            self.assertTrue(self.download(page, "pages")[1] == pdf, "the PDF files differ")
+            self.assertEqual(self.download(page, "datafile")[1], data, delay)
+            self.assertIn("PROGRAM HOLVENTA version 1.0", "".join(cells(page).text()), delay)
+            page.close()
+            # The others were resumed at their last question.
+            wait_until("the ended one's holquest gone",
+                       lambda: len(children(self.web)) == len(delays) - n - 1)
 
     def test_two_holwebs_never_share_a_folder(self):
         second = subprocess.run([holweb_program(), "--listen=127.0.0.1:0",

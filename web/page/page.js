@@ -116,6 +116,34 @@
     link.hidden = false;
   }
 
+  // A download is this page's alone: fetched with the session's token, which no other browser
+  // holds (the address by itself serves nothing), and saved from the bytes fetched.
+  function save(link, event) {
+    event.preventDefault();
+    const token = sessionStorage.getItem(TOKEN);
+    if (!token) return;
+    fetch(link.href, {headers: {"Holweb-Session": token}, cache: "no-store"})
+        .then((res) => {
+          if (!res.ok) throw new Error(String(res.status));
+          return res.blob();
+        })
+        .then((blob) => {
+          const url = URL.createObjectURL(blob);
+          const a = document.createElement("a");
+          a.href = url;
+          a.download = link.download || "download";
+          document.body.appendChild(a);
+          a.click();
+          a.remove();
+          setTimeout(() => URL.revokeObjectURL(url), 60000);
+        })
+        .catch(() => {
+          state.textContent = "The file could not be downloaded; it may have been removed.";
+        });
+  }
+  pagesLink.addEventListener("click", (event) => save(pagesLink, event));
+  dataLink.addEventListener("click", (event) => save(dataLink, event));
+
   function message(line) {
     const blank = line.indexOf(" ");
     const kind = blank < 0 ? line : line.slice(0, blank);
@@ -149,11 +177,18 @@
       notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
     } else if (kind === "holventa-cells") {
       state.textContent = "";
+    } else if (kind === "dropped") {
+      const n = Number(rest);
+      state.textContent = n + (n === 1 ? " key" : " keys") +
+          " came faster than the questionnaire takes them and " +
+          (n === 1 ? "was" : "were") + " not typed.";
+      say(state.textContent);
     } else if (kind === "end") {
       ended = true;
       endButton.disabled = true;
       frameEnd();
-      state.textContent = "The interview has ended.";
+      state.textContent = rest === "0" || rest === "130" ? "The interview has ended." :
+          "The interview has ended: the questionnaire stopped unexpectedly.";
     } else if (kind === "gone") {
       sessionStorage.removeItem(TOKEN);
       pagesLink.hidden = true;
@@ -215,11 +250,12 @@
   keys.addEventListener("keydown", (event) => {
     if (event.isComposing) return;
     // CONTROL + BREAK: Ctrl+C (or Ctrl+Pause), when no text of the page is chosen to copy.
+    // It asks first, as the End button does: a key pressed by mistake ends nothing.
     if (event.ctrlKey && (event.key === "c" || event.key === "C" || event.key === "Pause" ||
                           event.key === "Cancel")) {
       if (String(window.getSelection()).length === 0) {
         event.preventDefault();
-        send("k break");
+        askToEnd();
       }
       return;
     }
@@ -272,10 +308,12 @@
   });
   keys.focus();
 
-  endButton.addEventListener("click", () => {
+  function askToEnd() {
+    if (ended) return;
     if (window.confirm("End the interview now? The answers given are not kept.")) {
       send("k break");
     }
     keys.focus();
-  });
+  }
+  endButton.addEventListener("click", askToEnd);
 })();

@@ -1,0 +1,553 @@
+#include "web/interview.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysinfo.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <boost/asio/write.hpp>
+#include <vector>
+
+#include "web/folder_files.h"
+#include "web/log.h"
+#include "web/registry.h"
+
+namespace holventa::web {
+
+namespace asio = boost::asio;
+namespace websocket = boost::beast::websocket;
+namespace fs = std::filesystem;
+using error_code = boost::system::error_code;
+
+namespace {
+
+// The PDF file of a session's printed pages, in its folder; holquest keeps the pages in a
+// temporary file beside it (".printed-pages.pdf.XXXXXX") until the run ends.
+constexpr const char* kPagesFile = "printed-pages.pdf";
+constexpr const char* kJournalFile = "interview.journal";
+constexpr const char* kKeptFile = "holweb.session";
+// The last screen of an interview that has ended, for a holweb started again.
+constexpr const char* kLastScreenFile = "last-screen.cells";
+// Keys the program has not taken yet; beyond this a page's keys are dropped.
+constexpr size_t kMostPendingKeys = 64 * 1024;
+// A line from the program longer than this is a broken program: it is ended.
+constexpr size_t kLongestProgramLine = 64 * 1024;
+
+std::string ExitStatus(int status) {
+  if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::to_string(128 + WTERMSIG(status));
+  return "1";
+}
+
+// The child's resource limits, so that no interview can take the machine; a core dump (the
+// answers in memory) is never written.
+void LimitChild() {
+  const auto limit = [](int what, rlim_t value) {
+    rlimit lim{};
+    if (getrlimit(what, &lim) == 0 && lim.rlim_max != RLIM_INFINITY && lim.rlim_max < value) {
+      value = lim.rlim_max;
+    }
+    lim.rlim_cur = lim.rlim_max = value;
+    setrlimit(what, &lim);
+  };
+  limit(RLIMIT_CORE, 0);
+  limit(RLIMIT_FSIZE, ChildLimits::kFileSize);
+  limit(RLIMIT_NOFILE, ChildLimits::kOpenFiles);
+  limit(RLIMIT_CPU, ChildLimits::kCpuSeconds);
+  struct sysinfo info {};
+  if (sysinfo(&info) == 0) limit(RLIMIT_NPROC, info.procs + ChildLimits::kMoreTasks);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' shadow memory takes terabytes of address space: their builds go without.
+  limit(RLIMIT_AS, ChildLimits::kAddressSpace);
+#endif
+}
+
+}  // namespace
+
+Interview::Interview(Registry& registry, std::string id)
+    : registry_(registry),
+      id_(std::move(id)),
+      token_(SessionName(registry.config().instance)),
+      tokenHash_(TokenHash(token_)),
+      gate_(registry.config().keyRate, std::chrono::steady_clock::now()),
+      cells_(registry.io()),
+      wait_(registry.io()),
+      release_(registry.io()) {}
+
+Interview::Interview(Registry& registry, const KeptSession& kept, fs::path folder)
+    : Interview(registry, kept.id) {
+  token_.clear();
+  tokenHash_ = kept.tokenHash;
+  folder_ = std::move(folder);
+  lastKeyWall_ = kept.lastKey;
+  state_ = State::kRunning;
+}
+
+Interview::~Interview() {
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+}
+
+void Interview::named(std::string_view token) {
+  if (token_.empty()) token_ = token;
+}
+
+bool Interview::open() {
+  std::string pattern = (registry_.config().sessionsDir / "session.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    LogSession(id_, std::string("not started: no folder: ") + std::strerror(errno));
+    return false;
+  }
+  folder_ = pattern;
+  if (mkdir((folder_ / "A").c_str(), 0700) != 0) {
+    LogSession(id_, std::string("not started: no drive A: folder: ") + std::strerror(errno));
+    removeFolder();
+    return false;
+  }
+  lastKeyWall_ = WallNow();
+  if (!keepRecord()) {
+    LogSession(id_, "not started: its record cannot be written in its folder");
+    removeFolder();
+    return false;
+  }
+  if (!spawn(false)) {
+    removeFolder();
+    return false;
+  }
+  LogSession(id_, "started");
+  waitForKeys(std::min(kFirstKeySeconds, registry_.config().idleSeconds));
+  return true;
+}
+
+// What a run before left of its printed pages goes: a resumed run prints every page again into
+// a PDF file of its own (a temporary left beside it would be taken for its pages).
+void Interview::forgetPrintedPages() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name == kPagesFile || name.starts_with(std::string(".") + kPagesFile + ".")) {
+      fs::remove(entry.path(), ec);
+    }
+  }
+}
+
+bool Interview::resume() {
+  resumed_ = true;
+  forgetPrintedPages();
+  if (!spawn(true)) {
+    finish();
+    return false;
+  }
+  LogSession(id_, "resumed from its journal");
+  const std::int64_t idle = registry_.config().idleSeconds - (WallNow() - lastKeyWall_);
+  waitForKeys(static_cast<int>(std::max<std::int64_t>(idle, 0)));
+  return true;
+}
+
+void Interview::stillEnded(const KeptSession& kept) {
+  state_ = State::kEnded;
+  endedWall_ = kept.ended;
+  status_ = kept.status;
+  record_ = ScreenRecord(WholeScreen(ReadRegular(folder_ / kLastScreenFile).value_or("")));
+  snapshot(true);
+  const std::int64_t left = registry_.config().keepSeconds - (WallNow() - *endedWall_);
+  waitForKeys(static_cast<int>(std::max<std::int64_t>(left, 0)));
+}
+
+// A folder of its own is there; holquest is started in it on a socket, or, to `resume`, on the
+// journal in it.
+bool Interview::spawn(bool resume) {
+  const ServerConfig& config = registry_.config();
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
+    LogSession(id_, std::string("not started: no socket: ") + std::strerror(errno));
+    return false;
+  }
+  // The interview's journal stands in the session's folder too, so that it goes with it: the
+  // answers are never kept in holweb's own state folder.
+  std::vector<std::string> args{config.holquest.string(), "--display=cells:3",
+                                std::string("--printer=pdf:") + kPagesFile, "--drive-a=A",
+                                "--journal=" + (folder_ / kJournalFile).string()};
+  if (resume) args.emplace_back("--resume");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string dir = folder_.string();
+  const long openMax = sysconf(_SC_OPEN_MAX);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    LogSession(id_, std::string("not started: no process: ") + std::strerror(errno));
+    close(pair[0]);
+    close(pair[1]);
+    return false;
+  }
+  if (pid == 0) {
+    // The child: the socket as descriptor 3, nothing else of holweb's; what the program says
+    // on its standard error (where its outputs went) is nobody's business.
+    if (dup2(pair[1], 3) != 3) _exit(126);
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0) _exit(126);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    // Every descriptor above it, however many holweb's limit let it open (its visitors'
+    // connections are not close-on-exec).
+    if (close_range(4, ~0U, 0) != 0) {
+      for (long fd = 4; fd < openMax; ++fd) close(static_cast<int>(fd));
+    }
+    setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    LimitChild();
+    umask(077);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pair[1]);
+  child_ = pid;
+  ++run_;
+  waited_ = false;
+  program_.clear();
+  keys_.clear();
+  pendingKeys_ = 0;
+  error_code ignored;
+  cells_.close(ignored);
+  cells_.assign(asio::local::stream_protocol(), pair[0]);
+  readProgram(run_);
+  return true;
+}
+
+void Interview::readProgram(unsigned run) {
+  cells_.async_read_some(
+      asio::buffer(buffer_), [self = shared_from_this(), run](error_code ec, size_t n) {
+        // The program has ended (its end is reaped), or this is a run before.
+        if (ec || run != self->run_) return;
+        self->fromProgram(std::string_view(self->buffer_.data(), n));
+        if (run == self->run_ && self->child_ > 0) self->readProgram(run);
+      });
+}
+
+void Interview::fromProgram(std::string_view bytes) {
+  program_.append(bytes);
+  const size_t end = program_.rfind('\n');
+  if (end == std::string::npos) {
+    if (program_.size() > kLongestProgramLine) cutOff("its program sent a line too long");
+    return;
+  }
+  std::string lines = program_.substr(0, end + 1);
+  program_.erase(0, end + 1);
+  // The program's interview is over and its outputs are in place: the end is recorded, then
+  // holquest is answered, and only then removes its journal.
+  const bool over = lines == "e\n" || lines.ends_with("\ne\n");
+  if (over) lines.resize(lines.size() - 2);
+  // The program waits for a key: what it printed or wrote stands complete in its folder.
+  const bool waits = lines == "w\n" || lines.ends_with("\nw\n");
+  waited_ = waited_ || waits;
+  record_.add(lines);
+  if (page_ && !lines.empty()) page_->send(lines);
+  if (waits) snapshot(false);
+  if (over && state_ != State::kEnded && !cutOffWhy_) {
+    ended("0");
+    toProgram("e");
+  }
+}
+
+void Interview::toProgram(std::string line) {
+  if (child_ < 0 || pendingKeys_ + line.size() > kMostPendingKeys) return;
+  line += '\n';
+  pendingKeys_ += line.size();
+  keys_.push_back(std::move(line));
+  if (keys_.size() == 1) writeKeys(run_);
+}
+
+void Interview::writeKeys(unsigned run) {
+  asio::async_write(cells_, asio::buffer(keys_.front()),
+                    [self = shared_from_this(), run](error_code ec, size_t) {
+                      if (run != self->run_) return;
+                      self->pendingKeys_ -= self->keys_.front().size();
+                      self->keys_.pop_front();
+                      if (ec) {
+                        self->keys_.clear();
+                        self->pendingKeys_ = 0;
+                        return;
+                      }
+                      if (!self->keys_.empty()) self->writeKeys(run);
+                    });
+}
+
+void Interview::attach(const std::shared_ptr<PageSocket>& page) {
+  if (page_) {
+    // The page before it (another tab of the same session) is let go.
+    const auto before = page_;
+    page_.reset();
+    before->close(websocket::close_code::going_away);
+  }
+  page_ = page;
+  gate_.newPage();
+  // The session's token first (only this page is told it), then the screen as it stands and
+  // what stands beside it.
+  page->send("session " + token_ + "\n" + record_.replay() + notices());
+  page->start(weak_from_this());
+}
+
+std::string Interview::notices() const {
+  std::string out;
+  if (pages_) out += "pages /download/" + id_ + "/pages\n";
+  if (dataFile_) out += "datafile /download/" + id_ + "/datafile " + dataFile_->name + "\n";
+  if (state_ == State::kEnded) out += "end " + status_ + "\n";
+  if (state_ == State::kGone) out += "gone\n";
+  return out;
+}
+
+void Interview::toPage(const std::string& message) {
+  if (page_) page_->send(message);
+}
+
+const Interview::Download* Interview::download(std::string_view what,
+                                               std::string_view token) const {
+  if (token.empty() || !SameHash(TokenHash(token), tokenHash_)) return nullptr;
+  if (what == "pages" && pages_) return &*pages_;
+  if (what == "datafile" && dataFile_) return &*dataFile_;
+  return nullptr;
+}
+
+void Interview::fromPage(const std::shared_ptr<PageSocket>& page, const std::string& message) {
+  if (page != page_ || state_ == State::kGone) return;
+  const auto now = std::chrono::steady_clock::now();
+  bool keys = false;
+  for (size_t start = 0; start < message.size();) {
+    size_t end = message.find('\n', start);
+    if (end == std::string::npos) end = message.size();
+    const std::string_view line(message.data() + start, end - start);
+    start = end + 1;
+    if (line.starts_with("s ") || line.starts_with("k ")) keys = true;
+    gate_.offer(line, now);
+  }
+  if (const size_t dropped = gate_.takeDropped(); dropped > 0) {
+    toPage("dropped " + std::to_string(dropped) + "\n");
+  }
+  if (gate_.flooding()) {
+    // Keys far faster than anyone types, for seconds: the socket goes, the interview stays.
+    LogSession(id_, "a page's socket closed: a flood of keys");
+    page_.reset();
+    gate_.newPage();
+    page->close(websocket::close_code::policy_error);
+  }
+  passKeys();
+  if (keys) keyCame();
+}
+
+// The held keys the gate lets through now go to the program, and the rest when it will.
+void Interview::passKeys() {
+  if (state_ == State::kEnded || state_ == State::kGone) return;
+  for (std::string& line : gate_.release(std::chrono::steady_clock::now())) {
+    toProgram(std::move(line));
+  }
+  if (const auto next = gate_.nextRelease()) {
+    release_.expires_at(*next);
+    release_.async_wait([weak = weak_from_this()](error_code ec) {
+      if (const auto self = weak.lock(); self && !ec) self->passKeys();
+    });
+  }
+}
+
+void Interview::pageGone(const std::shared_ptr<PageSocket>& page, const char* why) {
+  if (why) LogSession(id_, std::string("a page's socket closed: ") + why);
+  if (page == page_) page_.reset();
+}
+
+void Interview::waitForKeys(int seconds) {
+  wait_.expires_after(std::chrono::seconds(seconds));
+  wait_.async_wait([weak = weak_from_this(), state = state_](error_code ec) {
+    const auto self = weak.lock();
+    if (!self || ec || self->state_ != state) return;
+    if (state == State::kEnded) return self->finish();
+    self->cutOff(state == State::kOpening ? "ended: no key came" : "ended: no key for too long");
+  });
+}
+
+// The idle time begins again with each key. Its wall clock is kept in the folder (to the
+// second) for a holweb started again.
+void Interview::keyCame() {
+  if (!holdsPlace()) return;
+  const bool first = state_ == State::kOpening;
+  state_ = State::kRunning;
+  if (const std::int64_t now = WallNow(); now != lastKeyWall_) {
+    lastKeyWall_ = now;
+    keepRecord();
+  }
+  // Rescheduling a timer costs a system call or two: once a second is close enough.
+  const auto due = std::chrono::steady_clock::now() +
+                   std::chrono::seconds(registry_.config().idleSeconds);
+  if (first || due - wait_.expiry() > std::chrono::seconds(1)) {
+    waitForKeys(registry_.config().idleSeconds);
+  }
+}
+
+// The interview is over (`status`): its last screen and end are kept with its outputs, so that
+// a holweb started again still offers them for the time to keep them.
+void Interview::ended(const std::string& status) {
+  state_ = State::kEnded;
+  status_ = status;
+  endedWall_ = WallNow();
+  error_code ignored;
+  release_.cancel();
+  snapshot(true);
+  if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(record_.replay()));
+  keepRecord();
+  LogSession(id_, "ended with status " + status);
+  toPage("end " + status + "\n");
+  waitForKeys(registry_.config().keepSeconds);
+}
+
+void Interview::exited(int status) {
+  child_ = -1;
+  error_code ignored;
+  cells_.close(ignored);
+  if (state_ == State::kGone || state_ == State::kEnded) return;  // an end it said, answered
+  if (cutOffWhy_) {
+    toPage("end " + ExitStatus(status) + "\n");
+    return finish();
+  }
+  // A holquest that died by a signal nobody sent it (a crash, the out-of-memory killer) is
+  // started again on its journal, which holds every answer it had taken.
+  if (WIFSIGNALED(status) && !registry_.stopped() && restarts_ < kMostRestarts &&
+      ReadRegular(folder_ / kJournalFile).has_value()) {
+    ++restarts_;
+    LogSession(id_, "holquest ended by signal " + std::to_string(WTERMSIG(status)) +
+                        "; started again on its journal (" + std::to_string(restarts_) + " of " +
+                        std::to_string(kMostRestarts) + ")");
+    resumed_ = true;
+    forgetPrintedPages();
+    if (spawn(true)) return;
+  } else if (WIFSIGNALED(status) && !registry_.stopped()) {
+    LogSession(id_, "holquest ended by signal " + std::to_string(WTERMSIG(status)));
+  }
+  // A journal that could not be resumed (damaged, in use): nothing to show or keep.
+  if (resumed_ && !waited_ && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+    LogSession(id_, "its journal could not be resumed (status " + ExitStatus(status) + ")");
+    toPage("end " + ExitStatus(status) + "\n");
+    return finish();
+  }
+  ended(ExitStatus(status));
+}
+
+// holweb ends the interview (no key for too long, a broken program): holquest is ended, and
+// when it has, its folder goes and the page is told and closed.
+void Interview::cutOff(const char* why) {
+  if (cutOffWhy_ || state_ == State::kGone) return;
+  cutOffWhy_ = why;
+  wait_.cancel();
+  LogSession(id_, why);
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+  } else {
+    finish();
+  }
+}
+
+// The session is over: its folder and downloads go, the page is told (and closed), and no page
+// can take it again.
+void Interview::finish() {
+  if (state_ == State::kGone) return;
+  state_ = State::kGone;
+  removeFolder();
+  wait_.cancel();
+  release_.cancel();
+  if (page_) {
+    page_->send("gone\n");
+    page_->close(websocket::close_code::policy_error);
+    page_.reset();
+  }
+  record_.clear();
+  LogSession(id_, "removed");
+  registry_.remove(id_);
+}
+
+void Interview::end(bool keep) {
+  if (child_ > 0) {
+    int status = 0;
+    if (waitpid(child_, &status, WNOHANG) == child_) {
+      // It had ended on its own, unreaped yet: an end to keep, not an interview to resume.
+      exited(status);
+    } else {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+      child_ = -1;
+    }
+  }
+  error_code ignored;
+  cells_.close(ignored);
+  wait_.cancel();
+  release_.cancel();
+  if (keep && !folder_.empty()) {
+    keepRecord();
+    folder_.clear();
+  } else {
+    removeFolder();
+  }
+  if (page_) page_->drop();
+  page_.reset();
+  state_ = State::kGone;
+}
+
+bool Interview::keepRecord() {
+  if (folder_.empty()) return false;
+  return WriteWhole(folder_, kKeptFile,
+                    FormatKept({tokenHash_, id_, lastKeyWall_, endedWall_, status_}));
+}
+
+void Interview::removeFolder() {
+  if (!folder_.empty()) {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+    folder_.clear();
+  }
+  pages_.reset();
+  dataFile_.reset();
+}
+
+// What the folder holds now that can be downloaded; the page is told of what is new.
+void Interview::snapshot(bool final) {
+  if (folder_.empty()) return;
+  std::optional<std::string> pages = ReadRegular(folder_ / kPagesFile);
+  if (!pages || !final) {
+    // The pages so far, in the temporary file that becomes the PDF file at the end of the run.
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(std::string(".") + kPagesFile + ".")) {
+        pages = ReadRegular(entry.path());
+        break;
+      }
+    }
+  }
+  if (pages && WholePdf(*pages) && (!pages_ || pages_->bytes != *pages)) {
+    pages_ = Download{kPagesFile, std::move(*pages)};
+    toPage("pages /download/" + id_ + "/pages\n");
+  }
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder_ / "A", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (DriveTemporary(name)) continue;
+    std::optional<std::string> bytes = ReadRegular(entry.path());
+    if (!bytes) continue;
+    if (!dataFile_ || dataFile_->name != name || dataFile_->bytes != *bytes) {
+      dataFile_ = Download{name, std::move(*bytes)};
+      toPage("datafile /download/" + id_ + "/datafile " + name + "\n");
+    }
+    break;
+  }
+}
+
+}  // namespace holventa::web

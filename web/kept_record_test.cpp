@@ -1,0 +1,79 @@
+// The record a holweb started again takes a session up by, and the screen a page that comes
+// back is sent.
+#include "web/kept_record.h"
+
+#include <gtest/gtest.h>
+
+#include "console/cell_protocol.h"
+
+namespace holventa::web {
+namespace {
+
+const std::string kHash(40, 'a');
+
+TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
+  const KeptSession running{kHash, "8081.abc", 1767500000, std::nullopt, ""};
+  const KeptSession ended{kHash, "abc", 1767500000, 1767500100, "130"};
+  for (const KeptSession& kept : {running, ended}) EXPECT_EQ(ParseKept(FormatKept(kept)), kept);
+  const std::string good = FormatKept(ended);
+  const struct {
+    const char* name;
+    std::string text;
+  } refused[] = {
+      {"cut short", good.substr(0, good.size() - 1)},
+      {"another version", "holweb-session 2" + good.substr(16)},
+      {"no token", "holweb-session 1\nid abc\nlast-key 1\n"},
+      {"a token that is no hash", "holweb-session 1\ntoken ../../x\nid abc\nlast-key 1\n"},
+      {"an id that reaches a path", "holweb-session 1\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
+      {"a status past 255", "holweb-session 1\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
+      {"a line of another kind", good + "answer JOHN\n"},
+      {"empty", ""},
+  };
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FALSE(ParseKept(row.text));
+  }
+}
+
+// The screen the messages draw, as a page draws it.
+CellMirror Drawn(const std::string& messages) {
+  CellMirror mirror;
+  for (size_t at = 0; at < messages.size();) {
+    const size_t end = messages.find('\n', at);
+    mirror.apply(std::string_view(messages).substr(at, end - at));
+    at = end + 1;
+  }
+  return mirror;
+}
+
+TEST(ScreenRecord, AComingBackPageIsSentTheScreenWithinABound) {
+  ScreenRecord record;
+  record.add("holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nw\n");
+  // A long interview: every row written again and again.
+  for (int i = 0; i < 5000; ++i) {
+    const int row = 1 + i % 25;
+    record.add("t " + std::to_string(row) + " 1 " + std::to_string(i % 16) + " 1 0 ROW" +
+               std::to_string(i) + "\nc " + std::to_string(row) + " 9\nw\n");
+    ASSERT_LE(record.replay().size(), ScreenRecord::kMostKept + 16 * 1024);
+  }
+  // What it sends shows what every message drew, and the program still waiting.
+  std::string all = "holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nw\n";
+  for (int i = 0; i < 5000; ++i) {
+    const int row = 1 + i % 25;
+    all += "t " + std::to_string(row) + " 1 " + std::to_string(i % 16) + " 1 0 ROW" +
+           std::to_string(i) + "\nc " + std::to_string(row) + " 9\nw\n";
+  }
+  const CellMirror want = Drawn(all), got = Drawn(record.replay());
+  for (int r = 1; r <= 25; ++r) {
+    SCOPED_TRACE(r);
+    EXPECT_EQ(got.row(r), want.row(r));
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(got.look(r, c), want.look(r, c));
+  }
+  EXPECT_EQ(got.cursorRow(), want.cursorRow());
+  EXPECT_EQ(got.cursorCol(), want.cursorCol());
+  EXPECT_TRUE(record.replay().starts_with("holventa-cells 1\n"));
+  EXPECT_TRUE(record.replay().ends_with("\nw\n"));
+}
+
+}  // namespace
+}  // namespace holventa::web

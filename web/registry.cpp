@@ -1,0 +1,167 @@
+#include "web/registry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "web/folder_files.h"
+#include "web/interview.h"
+#include "web/log.h"
+
+namespace holventa::web {
+
+namespace fs = std::filesystem;
+
+Registry::Registry(boost::asio::io_context& io, ServerConfig config)
+    : io_(io),
+      config_(std::move(config)),
+      admission_(config_.mostInterviews, config_.newPerAddress) {}
+
+Registry::~Registry() {
+  stop(false);
+}
+
+std::shared_ptr<Interview> Registry::byId(const std::string& id) const {
+  const auto it = sessions_.find(id);
+  return it == sessions_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Interview> Registry::byToken(std::string_view token) const {
+  const std::string hash = TokenHash(token);
+  for (const auto& [id, session] : sessions_) {
+    if (SameHash(session->tokenHash(), hash)) return session;
+  }
+  return nullptr;
+}
+
+size_t Registry::holdingPlaces() const {
+  return static_cast<size_t>(std::count_if(sessions_.begin(), sessions_.end(), [](const auto& s) {
+    return s.second->holdsPlace();
+  }));
+}
+
+Admission::Verdict Registry::ask(const std::string& address) {
+  const auto verdict = admission_.ask(address, holdingPlaces(), std::chrono::steady_clock::now());
+  if (verdict == Admission::Verdict::kFull) {
+    if (!full_) {
+      Log("limit reached: all " + std::to_string(config_.mostInterviews) +
+          " places are taken (--interviews); new visitors get 503");
+    }
+    full_ = true;
+  } else {
+    full_ = false;
+  }
+  if (verdict == Admission::Verdict::kTooMany) {
+    // Once a second at most, however fast they come.
+    const auto now = std::chrono::steady_clock::now();
+    ++tooMany_;
+    if (now - lastTooMany_ >= std::chrono::seconds(1)) {
+      Log("limit reached: " + address + " started " + std::to_string(config_.newPerAddress) +
+          " interviews in a minute (--per-address); " + std::to_string(tooMany_) +
+          " refused with 429");
+      lastTooMany_ = now;
+      tooMany_ = 0;
+    }
+  }
+  return verdict;
+}
+
+std::shared_ptr<Interview> Registry::open(const std::string& address) {
+  if (stopped_ || ask(address) != Admission::Verdict::kAdmit) return nullptr;
+  std::string id;
+  do {
+    id = SessionName(config_.instance);
+  } while (sessions_.count(id) != 0);
+  auto session = std::make_shared<Interview>(*this, id);
+  sessions_[id] = session;
+  if (!session->open()) {
+    sessions_.erase(id);
+    return nullptr;
+  }
+  admission_.took(address, std::chrono::steady_clock::now());
+  return session;
+}
+
+void Registry::remove(const std::string& id) {
+  sessions_.erase(id);
+}
+
+void Registry::reaped(pid_t pid, int status) {
+  for (auto& [id, session] : sessions_) {
+    if (session->pid() == pid) {
+      const auto keep = session;  // exited() may remove it from the map
+      keep->exited(status);
+      return;
+    }
+  }
+}
+
+void Registry::stop(bool keepSessions) {
+  if (stopped_) return;
+  stopped_ = true;
+  const auto all = sessions_;
+  for (const auto& [id, session] : all) session->end(keepSessions);
+  sessions_.clear();
+}
+
+void Registry::takeUpKept() {
+  struct Found {
+    fs::path folder;
+    KeptSession kept;
+  };
+  std::vector<Found> running;
+  const std::int64_t now = WallNow();
+  std::error_code ec;
+  std::vector<fs::path> folders;
+  for (const auto& entry : fs::directory_iterator(config_.sessionsDir, ec)) {
+    if (entry.path().filename().string().starts_with("session.")) folders.push_back(entry.path());
+  }
+  for (const fs::path& folder : folders) {
+    struct stat st {};
+    std::optional<KeptSession> kept;
+    if (lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+      if (const auto text = ReadRegular(folder / "holweb.session")) kept = ParseKept(*text);
+    }
+    // Whose id is another session's already: a copy, not a session holweb made.
+    if (kept && !byId(kept->id)) {
+      if (kept->ended) {
+        if (now - *kept->ended < config_.keepSeconds) {
+          auto session = std::make_shared<Interview>(*this, *kept, folder);
+          sessions_[kept->id] = session;
+          session->stillEnded(*kept);
+          continue;
+        }
+      } else if (now - kept->lastKey < config_.idleSeconds &&
+                 ReadRegular(folder / "interview.journal")) {
+        running.push_back({folder, *kept});
+        continue;
+      }
+    }
+    fs::remove_all(folder, ec);
+  }
+  // The interviews that were running, as many as holweb may run, the latest typed in first.
+  std::sort(running.begin(), running.end(),
+            [](const Found& a, const Found& b) { return a.kept.lastKey > b.kept.lastKey; });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  size_t dropped = 0;
+  for (const Found& found : running) {
+    if (holdingPlaces() >= static_cast<size_t>(config_.mostInterviews) ||
+        !JournalFree(found.folder / "interview.journal", deadline)) {
+      fs::remove_all(found.folder, ec);
+      ++dropped;
+      continue;
+    }
+    auto session = std::make_shared<Interview>(*this, found.kept, found.folder);
+    sessions_[found.kept.id] = session;
+    session->resume();
+  }
+  if (!folders.empty()) {
+    Log("took up " + std::to_string(sessions_.size()) + " of the " +
+        std::to_string(folders.size()) + " sessions left in the sessions' folder" +
+        (dropped > 0 ? "; " + std::to_string(dropped) + " could not be resumed" : ""));
+  }
+}
+
+}  // namespace holventa::web

@@ -1,0 +1,63 @@
+// The session registry: every session of this holweb by its downloads' name, who may start a
+// new one (the places and the limits for one address), and the sessions a holweb before this
+// one left in the sessions' folder.
+#pragma once
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "web/admission.h"
+#include "web/server_config.h"
+
+namespace holventa::web {
+
+class Interview;
+
+class Registry {
+ public:
+  Registry(boost::asio::io_context& io, ServerConfig config);
+  ~Registry();
+
+  const ServerConfig& config() const { return config_; }
+  boost::asio::io_context& io() { return io_; }
+
+  std::shared_ptr<Interview> byId(const std::string& id) const;
+  // The session whose token a page holds, if it stands.
+  std::shared_ptr<Interview> byToken(std::string_view token) const;
+
+  // Whether a page from `address` may start a new interview now (a refusal is logged).
+  Admission::Verdict ask(const std::string& address);
+  // A new interview for a page from `address` whose handshake succeeded: nothing when the
+  // places were taken meanwhile, or it could not start.
+  std::shared_ptr<Interview> open(const std::string& address);
+  void remove(const std::string& id);
+  // The sessions that hold a place (their holquest has not ended).
+  size_t holdingPlaces() const;
+  // A child ended: its session is told.
+  void reaped(pid_t pid, int status);
+
+  // The sessions a holweb before this one left in the sessions' folder: the interviews that
+  // were running, within the idle time, are resumed from their journals; those that had ended
+  // are offered again for the rest of the time to keep them; every other folder is removed.
+  void takeUpKept();
+  // Ends every session; with `keepSessions` their folders stay for a holweb started again.
+  void stop(bool keepSessions);
+  bool stopped() const { return stopped_; }
+
+ private:
+  boost::asio::io_context& io_;
+  ServerConfig config_;
+  Admission admission_;
+  std::map<std::string, std::shared_ptr<Interview>> sessions_;
+  bool stopped_ = false;
+  bool full_ = false;  // the places were all taken when last asked (logged once)
+  std::chrono::steady_clock::time_point lastTooMany_{};
+  size_t tooMany_ = 0;  // refusals for one address's limit not logged yet
+};
+
+}  // namespace holventa::web
