@@ -37,13 +37,17 @@
 //
 // Between holweb and its page the program's lines pass as they are, in WebSocket text
 // messages of one or more lines, and holweb adds its own:
-//   pages URL                     the printed pages can be downloaded (a PDF file) at URL; sent
+//   pages URL                     the printed pages can be downloaded (a PDF file) at URL, by a
+//                                 request with the session's token in Holweb-Session; sent
 //                                 again when more pages were printed
 //   datafile URL NAME             the data file NAME (as drive A: names it) can be downloaded
 //                                 at URL
 //   end STATUS                    the program ended with exit status STATUS
 //   gone                          the session's folder has been removed: no more downloads
-// and the page sends the key messages above (several in one WebSocket message, one a line).
+//   dropped N                     N keys came faster than holweb passes them on and were not
+//                                 typed
+// The program's e is holweb's to answer and never reaches the page, which is told end 0. The
+// page sends the key messages above (several in one WebSocket message, one a line).
 //
 // Pure code: the lines are made and read here; the descriptor is the display's
 // (devices/cell_display.h).

@@ -66,7 +66,7 @@ def get(web, target, *headers):
 class Socket:
     """A page's WebSocket, by hand: frames as a client sends them (masked), read unmasked."""
 
-    def __init__(self, web, origin="same", protocols=None, wrap=None):
+    def __init__(self, web, origin="same", protocols=None, wrap=None, headers=()):
         """`wrap`: the connection made a TLS one (ssl.SSLContext.wrap_socket), for a proxy."""
         host, port = address(web)
         self.s = socket.create_connection((host, port), timeout=TIMEOUT)
@@ -78,6 +78,8 @@ class Socket:
                 % (host, port, key))
         if protocols:
             head += "Sec-WebSocket-Protocol: %s\r\n" % ", ".join(protocols)
+        for h in headers:
+            head += h + "\r\n"
         if origin == "same":
             head += "Origin: %s://%s:%d\r\n" % ("https" if wrap else "http", host, port)
         elif origin:
@@ -733,18 +735,33 @@ class Visitors(unittest.TestCase):
         self.assertIn("connections at once (--connections)", self.web.log())
 
     def test_new_interviews_from_one_address_are_limited(self):
-        self.web = Holweb("--per-address=3")
-        socks = [started(self.web) for _ in range(3)]
-        refused = Socket(self.web)
-        self.assertEqual(refused.status, 429)
-        refused.close()
-        self.assertEqual(len(children(self.web)), 3)
-        # A page that names its token is never held back by it.
-        again = session(self.web, token_of(socks[0]))
-        again.close()
-        for s in socks:
-            s.close()
-        self.assertIn("(--per-address)", self.web.log())
+        for trusted in [False, True]:
+            self.web = Holweb("--per-address=3", *(["--trusted-proxy=127.0.0.1"] if trusted else []))
+
+            def opened(real_ip):
+                sock = Socket(self.web, headers=["X-Real-IP: " + real_ip])
+                status = sock.status
+                if status == 101:
+                    sock.wait_for("\nw\n")
+                return sock, status
+            # Each a visitor of its own as a trusted proxy names them; any other client's word
+            # for its address counts for nothing.
+            first = [opened("10.0.0.%d" % (n if trusted else 1 + n)) for n in [1, 1, 1]]
+            self.assertEqual([status for _, status in first], [101] * 3, trusted)
+            rows = [("the same visitor again", "10.0.0.1", 429),
+                    ("another visitor", "10.0.0.2", 101 if trusted else 429),
+                    ("an address that is none", "evil", 101 if trusted else 429)]
+            for row, real_ip, want in rows:
+                sock, status = opened(real_ip)
+                self.assertEqual(status, want, (trusted, row))
+                sock.close()
+            # A page that names its token is never held back by it.
+            again = session(self.web, token_of(first[0][0]))
+            again.close()
+            for sock, _ in first:
+                sock.close()
+            self.assertIn("(--per-address)", self.web.log())
+            self.web.stop()
 
     def test_a_holquest_that_dies_is_started_again_on_its_journal(self):
         self.web = Holweb("--key-rate=1000")
@@ -755,7 +772,8 @@ class Visitors(unittest.TestCase):
         screen = cells(sock).text()
         for n in range(1, 4):
             pid = program_of(self.web, folder)
-            os.kill(pid, signal.SIGSEGV if n % 2 else signal.SIGKILL)
+            # (not SIGSEGV: the sanitizers' runtime takes it and exits with a status)
+            os.kill(pid, signal.SIGABRT if n % 2 else signal.SIGKILL)
             # The page gets its screen back from the resumed program, the answers kept.
             wait_until("holquest started again", lambda: program_of(self.web, folder) not in
                        (None, pid))
@@ -766,12 +784,12 @@ class Visitors(unittest.TestCase):
         sock.send("s MONTREAL")
         sock.wait_for("MONTREAL")
         # A fourth time it is not: the page is told, and the outputs stay the time to keep them.
-        os.kill(program_of(self.web, folder), signal.SIGSEGV)
-        sock.wait_for("\nend 139\n")
+        os.kill(program_of(self.web, folder), signal.SIGKILL)
+        sock.wait_for("\nend 137\n")
         self.assertEqual(children(self.web), [])
         log = self.web.log()
         self.assertEqual(log.count("started again on its journal"), 3, log)
-        self.assertIn("ended with status 139", log)
+        self.assertIn("ended with status 137", log)
         sock.close()
 
     def test_downloads_belong_to_the_page_that_holds_the_token(self):
