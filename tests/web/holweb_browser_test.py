@@ -508,6 +508,23 @@ class TheInterviewInThePage(unittest.TestCase):
         self.assertTrue(region.endswith("Enter your gender (M/F)?"), region)
 
 
+    def test_a_long_paste_is_typed_to_the_lines_limit_and_the_interview_goes_on(self):
+        page = Page(self.driver, self.web.url)
+        folders = self.web.sessions()
+        # What a browser's paste gives the field: 300 characters at once.
+        self.driver.execute_script("""
+            const data = new DataTransfer();
+            data.setData('text/plain', 'A'.repeat(300));
+            document.getElementById('keys').dispatchEvent(new ClipboardEvent('paste',
+                {clipboardData: data, bubbles: true, cancelable: true}));""")
+        wait_until("the paste shown", lambda: "".join(page.rows()[9:13]).count("A") == 255)
+        self.assertEqual(page.cursor(), [13, 59])
+        page.keys.send_keys(Keys.ESCAPE)
+        page.type("JOHN SMITH\r")
+        page.wait_for("street")
+        self.assertEqual(self.web.sessions(), folders)
+        self.assertEqual(page.state(), "")
+
     def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
         page = Page(self.driver, self.web.url)
         shapes = []
