@@ -701,7 +701,7 @@ class Visitors(unittest.TestCase):
         sock.close()
 
     def test_openings_that_fail_or_stay_silent_hold_no_place_for_long(self):
-        self.web = Holweb("--interviews=3", "--idle=3", "--connections=60")
+        self.web = Holweb("--interviews=3", "--idle=3", "--connections=105")
         host, port = address(self.web)
         # Handshakes that fail (no key, a reload while the socket opens) hold no place.
         for _ in range(10):
@@ -725,7 +725,9 @@ class Visitors(unittest.TestCase):
         wait_until("their places freed", lambda: not children(self.web) and not self.web.sessions())
         # Connections that send nothing are closed within seconds, and past the connections
         # holweb holds at once a connection is closed at once; the rest are served all along.
-        quiet = [socket.create_connection((host, port), timeout=TIMEOUT) for _ in range(59)]
+        quiet = [socket.create_connection((host, port), timeout=TIMEOUT) for _ in range(105)]
+        wait_until("every connection held", lambda: len(os.listdir(
+            "/proc/%d/fd" % self.web.process.pid)) >= 105)
         began = time.monotonic()
         extra = socket.create_connection((host, port), timeout=TIMEOUT)
         self.assertEqual(extra.recv(64), b"")
