@@ -210,7 +210,9 @@ TEST(CommandLine, HelpTextListsTheOptionsAndTheDefaults) {
         "\n  --help            show this help and exit\n",
         "\n  --version         show the program's name and version and exit\n",
         "\n  cups:QUEUE        the print spooler's queue QUEUE\n",
-        "\n  pdf:FILE          pages in the PDF file FILE, made when the run ends",
+        "\n  pdf:FILE          pages in the PDF file FILE, made when the run ends\n"
+        "                    (on A4 in the C locale and where LC_PAPER is A4, on US\n"
+        "                    Letter in the others)\n",
         "tells on standard\nerror where each of them went", "\nSee holquest(1).\n"}) {
     EXPECT_NE(quest.find(part), std::string::npos) << part << "\n" << quest;
   }

@@ -18,7 +18,8 @@ std::string PrinterTargetForms(bool spooler, bool pdf) {
   }
   if (pdf) {
     forms += "  pdf:FILE          pages in the PDF file FILE, made when the run ends\n";
-    forms += "                    (on Letter, or on A4 where LC_PAPER says so)\n";
+    forms += "                    (on A4 in the C locale and where LC_PAPER is A4, on US\n";
+    forms += "                    Letter in the others)\n";
   }
   if (spooler || pdf) {
     forms += "A PATH that starts with '/' or '.' is never taken for one of the other forms.\n";

@@ -6,7 +6,9 @@
 #   holventa-printer-pdf   the PDF printer's module (cairo, pango, the DejaVu font)
 #   holventa-web           holweb, its page and manual page: the questionnaire in a web browser,
 #                          which runs holquest and prints each visitor's pages with the PDF printer;
-#                          its service (holweb@.service) and an nginx configuration to copy
+#                          its service (holweb@.service), the service's options for every
+#                          instance (/etc/default/holweb, a conffile, every line commented out)
+#                          and an nginx configuration to copy
 # holventa suggests the printers and does not recommend them: apt installs what a package
 # recommends, which would bring back libcups, cairo, pango and the X libraries for a program whose
 # default printer is a file. Each package carries its own copyright file (machine-readable, made
@@ -98,6 +100,15 @@ if(HOLVENTA_WEB)
     file(INSTALL \"${CMAKE_SOURCE_DIR}/web/holweb@.service\"
       DESTINATION \"\${holventa_beside}/lib/systemd/system\"
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)" COMPONENT web)
+  # The service's options for every instance (HOLWEB_OPTIONS, all commented out), where its unit
+  # reads them: /etc/default/holweb beside a prefix of /usr, PREFIX/etc/default/holweb under any
+  # other. In the package it is a conffile, so an operator's changes stay over an upgrade and a
+  # removal (a purge removes it).
+  install(CODE "
+    string(REGEX REPLACE \"/usr/?$\" \"\" holventa_beside \"\${CMAKE_INSTALL_PREFIX}\")
+    file(INSTALL \"${CMAKE_SOURCE_DIR}/packaging/holweb.default\"
+      DESTINATION \"\${holventa_beside}/etc/default\" RENAME holweb
+      PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)" COMPONENT web)
 endif()
 foreach(package IN LISTS HOLVENTA_PACKAGES)
   # The documentation folder of each package is its own (CMAKE_INSTALL_DOCDIR names the project's).
@@ -163,6 +174,10 @@ holquest --printer=pdf:FILE.")
 set(CPACK_DEBIAN_WEB_PACKAGE_NAME holventa-web)
 set(CPACK_DEBIAN_WEB_PACKAGE_DEPENDS
   "${same_release}, holventa-printer-pdf (= ${PROJECT_VERSION}), fonts-dejavu-core")
+# Its conffile, in the control archive as dpkg wants it (0644, as are the control files).
+file(WRITE ${CMAKE_BINARY_DIR}/packaging/holventa-web/conffiles "/etc/default/holweb\n")
+set(CPACK_DEBIAN_WEB_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/holventa-web/conffiles)
+set(CPACK_DEBIAN_WEB_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_WEB_DESCRIPTION "HOLVENTA questionnaire in a web browser
 holweb serves the HOLVENTA interview to web browsers: each visitor gets an
 interview of their own, run by holquest in a private folder, drawn on the page

@@ -59,8 +59,10 @@ done
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-install() { DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "$@"; }
+# sudo resets the environment, so the front end is set on the far side of it: debconf, without
+# it, asks a package's questions on the terminal and the install waits for an answer.
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+install() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"; }
 others=()
 for p in "${missing[@]}"; do [ "$p" = nginx ] || others+=("$p"); done
 [ ${#others[@]} -eq 0 ] || install "${others[@]}"

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The install rules, as a user and as a packager run them: `cmake --install BUILD --prefix DIR`
 # and `DESTDIR=DIR cmake --install BUILD` each give exactly the three programs, holquest's printer
-# modules, holweb's page, its service and its nginx example, their manual pages (gzipped), the
-# README, and for each package its copyright file and changelog; the installed programs run,
-# carry none of the test doubles, and the installed manual pages are found by man(1) and render
-# without warnings. The installed holquest links neither libcups nor cairo nor pango, exports none
+# modules, holweb's page, its service, the service's options (etc/default/holweb, all commented
+# out) and its nginx example, their manual pages (gzipped), the README, and for each package its
+# copyright file and changelog; the installed programs run, carry none of the test doubles, and
+# the installed manual pages are found by man(1) and render without warnings. The installed holquest links neither libcups nor cairo nor pango, exports none
 # of its code, and loads the installed modules (a PDF or spooler target gets as far as the
 # terminal check, a spooler one perhaps only as far as its module's check of the spooler); the
 # modules export their entry functions and nothing else.
@@ -21,7 +21,8 @@ expected_files() {  # the files under a prefix, relative to it
     "$module_dir/printer_pdf.so" share/doc/holventa/README.md \
     share/holventa/web/index.html share/holventa/web/page.css share/holventa/web/page.js \
     share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz share/man/man1/holweb.1.gz \
-    share/doc/holventa-web/examples/nginx-holweb.conf lib/systemd/system/holweb@.service
+    share/doc/holventa-web/examples/nginx-holweb.conf lib/systemd/system/holweb@.service \
+    etc/default/holweb
   for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
     printf '%s\n' "share/doc/$package/copyright" "share/doc/$package/changelog.gz"
   done

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages of this build, as `cpack -G DEB` makes them: holventa (the programs, their
-# manual pages, the README), holventa-printer-cups and holventa-printer-pdf (one module each).
-# Each holds exactly its files under /usr, with its own copyright file (machine-readable, the
-# project's licence) and changelog; its control fields name the package, the project's version,
-# the section, a maintainer and a description. holventa depends on the terminal program's
+# manual pages, the README), holventa-printer-cups and holventa-printer-pdf (one module each),
+# holventa-web (holweb, its page, its service and the service's options in /etc/default/holweb,
+# its one conffile). Each holds exactly its files, with its own copyright file (machine-readable,
+# the project's licence) and changelog; its control fields name the package, the project's
+# version, the section, a maintainer and a description. holventa depends on the terminal program's
 # libraries alone and suggests the printers; each printer depends on holventa of its release and
 # on its own libraries. Unpacked alone, holventa runs and says for a spooler or PDF target which
 # package to install; unpacked with the printers, holquest loads their modules.
@@ -34,7 +35,7 @@ declare -A contents=(
   [holventa-web]=$(printf '%s\n' ./usr/bin/holweb ./usr/share/holventa/web/index.html \
     ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js \
     ./usr/share/man/man1/holweb.1.gz ./usr/share/doc/holventa-web/examples/nginx-holweb.conf \
-    ./lib/systemd/system/holweb@.service; docs holventa-web)
+    ./lib/systemd/system/holweb@.service ./etc/default/holweb; docs holventa-web)
 )
 # The copyright file as LICENSE makes it: the machine-readable header, then the licence's text.
 license_paragraph=$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")
@@ -108,6 +109,35 @@ cmp -s "$tmp/holventa-web/lib/systemd/system/holweb@.service" "$source/web/holwe
 cmp -s "$tmp/holventa-web/usr/share/doc/holventa-web/examples/nginx-holweb.conf" "$source/web/nginx-holweb.conf" ||
   fail "the packaged nginx example is not web/nginx-holweb.conf"
 
+# /etc/default/holweb, which the service reads: root's, readable by all, every line a comment.
+# Its HOLWEB_OPTIONS line with the "#" taken off, split as systemd splits $HOLWEB_OPTIONS, is a
+# command line holweb takes; it names each option of holweb's that the unit does not set (nor
+# --user: the unit's user is its own), at the default holweb's help gives, or, where there is no
+# default, as the help spells it.
+defaults=$tmp/holventa-web/etc/default/holweb
+cmp -s "$defaults" "$source/packaging/holweb.default" || fail "the packaged /etc/default/holweb is not packaging/holweb.default"
+mode=$(dpkg-deb -c "$(deb holventa-web)" | awk '$6 == "./etc/default/holweb" {print $1, $2}')
+[ "$mode" = "-rw-r--r-- root/root" ] || fail "/etc/default/holweb is '$mode', not -rw-r--r-- root/root"
+if grep -nv '^#' "$defaults"; then fail "/etc/default/holweb sets something"; fi
+line=$(sed -n 's/^#HOLWEB_OPTIONS="\(.*\)"$/\1/p' "$defaults")
+read -ra words <<<"$line"
+help_text=$("$tmp/all/usr/bin/holweb" --help)
+"$tmp/all/usr/bin/holweb" "${words[@]}" --help >/dev/null 2>"$tmp/holweb.err" ||
+  fail "holweb does not take /etc/default/holweb's options: $(cat "$tmp/holweb.err")"
+for word in "${words[@]}"; do
+  name=${word%%=*} value=${word#*=}
+  # The option's paragraph of the help, on one line.
+  said=$(awk -v start="  $name=" 'index($0, start) == 1 {on = 1; print; next} on && /^  --/ {exit} on' \
+    <<<"$help_text" | tr -s ' \n' '  ' | sed 's/^ //')
+  [[ $said == *"(default: $value)"* ]] || [[ $said == "$word "* && $said == *"(default: none)"* ]] ||
+    fail "/etc/default/holweb gives $word; holweb --help: '$said'"
+done
+unit_sets=$(grep '^ExecStart=' "$source/web/holweb@.service" | grep -o -- '--[a-z-]*' | sort -u)
+want=$(grep -o -- '^ *--[a-z-]*' <<<"$help_text" | tr -d ' ' | sort -u |
+  grep -vx -e --help -e --version -e --user $(printf -- '-e %s ' $unit_sets))
+got=$(printf '%s\n' "${words[@]%%=*}" | sort)
+[ "$got" = "$want" ] || fail "/etc/default/holweb names"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
+
 # The unpacked programs run; the stripped binaries still start.
 for program in holquest holintro holweb; do
   out=$("$tmp/all/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
@@ -139,12 +169,17 @@ done
 
 # Installed and removed by dpkg in a private root (any user may: --force-not-root; the libraries
 # are the machine's, so dependencies are not looked for there): the packages have no maintainer
-# scripts and no conffiles, so `remove` leaves no file and no package in the "rc" state, and
-# `purge` leaves nothing either.
+# scripts, and holventa-web's one conffile is /etc/default/holweb, which an operator's changes
+# keep over a new install and a `remove` (the package staying in the "rc" state); `purge` takes
+# it away, and nothing else is left.
 for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
-  control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar t | sed 's|^\./||' | sort | tr '\n' ' ')
-  [ "$control" = "control md5sums " ] || fail "$package's control archive holds: $control"
+  control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar tv | awk '{sub(/^\.\//, "", $6); print $1, $6}' | sort)
+  want="-rw-r--r-- control"$'\n'"-rw-r--r-- md5sums"
+  [ "$package" = holventa-web ] && want="-rw-r--r-- conffiles"$'\n'"$want"
+  [ "$control" = "$want" ] || fail "$package's control archive holds:"$'\n'"$control"
 done
+conffiles=$(dpkg-deb --info "$(deb holventa-web)" conffiles)
+[ "$conffiles" = /etc/default/holweb ] || fail "holventa-web's conffiles: '$conffiles'"
 root=$tmp/dpkg-root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
@@ -154,6 +189,13 @@ in_root() { PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --
 known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
 in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)" \
   "$(deb holventa-web)"
+conffiles=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' holventa-web)
+[ "$conffiles" = " /etc/default/holweb $(md5sum <"$source/packaging/holweb.default" | cut -d' ' -f1)" ] ||
+  fail "dpkg's conffiles of holventa-web: '$conffiles'"
+echo 'HOLWEB_OPTIONS="--interviews=20"' >>"$root/etc/default/holweb"
+edited=$(cat "$root/etc/default/holweb")
+in_root -i "$(deb holventa-web)"
+[ "$(cat "$root/etc/default/holweb")" = "$edited" ] || fail "a new install of holventa-web undoes the operator's /etc/default/holweb"
 status=0
 err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
 [ "$err" = "holquest: standard input and output must be a terminal" ] ||
@@ -163,9 +205,13 @@ err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || 
 [[ $err == *"install the package holventa-printer-pdf" ]] ||
   fail "holquest --printer=pdf: after holventa-printer-pdf was removed: '$err'"
 in_root -r holventa-printer-cups holventa
+left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2 | sed "s|^$root||" | sort)
+[ "$left" = $'/etc\n/etc/default\n/etc/default/holweb' ] || fail "dpkg -r leaves: $left"
+[ "$(cat "$root/etc/default/holweb" 2>/dev/null)" = "$edited" ] || fail "dpkg -r does not keep the operator's /etc/default/holweb"
+[ "$(known)" = "holventa-web rc " ] || fail "after dpkg -r, dpkg knows: '$(known)'"
+in_root -P holventa-web
 left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
-[ -z "$left" ] || fail "dpkg -r leaves: $left"
-[ -z "$(known)" ] || fail "after dpkg -r, dpkg still knows: $(known)"
+[ -z "$left" ] && [ -z "$(known)" ] || fail "dpkg -P holventa-web leaves: $left $(known)"
 in_root -i "$(deb holventa)"
 in_root -P holventa
 left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2)
