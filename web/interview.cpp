@@ -400,7 +400,6 @@ void Interview::ended(const std::string& status) {
   state_ = State::kEnded;
   status_ = status;
   endedWall_ = WallNow();
-  error_code ignored;
   release_.cancel();
   snapshot(true);
   if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(record_.replay()));
