@@ -506,7 +506,8 @@ TEST_F(PdfPrinter, EachWriteOfThePagesFailingOnceIsAFaultAndTheRetryGivesTheSame
     const Run faulty = run(name, failing);
     ASSERT_EQ(faulty.faults.size(), 1u);
     EXPECT_EQ(faulty.faults[0],
-              "PDF file " + dir_ + "/" + name + "/run.pdf cannot be written: No space left on device");
+              "PDF file " + dir_ + "/" + name +
+                  "/run.pdf cannot be written: No space left on device");
     EXPECT_EQ(faulty.leftBehind, std::vector<std::string>{});
     EXPECT_TRUE(faulty.bytes == good.bytes) << "the retried file differs";
   }

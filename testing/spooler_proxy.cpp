@@ -227,10 +227,10 @@ void SpoolerProxy::refuse(Link& l) {
     if (l.answerHead.size() < body + 4) return;
     l.answerHead[body + 2] = static_cast<char>(refusal_ >> 8);
     l.answerHead[body + 3] = static_cast<char>(refusal_ & 0xFF);
+    broke_ = true;  // before the client can read the refusal and ask
     WriteAll(l.client, l.answerHead);
     l.answerHead.clear();
     l.chosen = false;
-    broke_ = true;
     return;
   }
 }

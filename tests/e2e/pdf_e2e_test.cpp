@@ -176,9 +176,9 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
 
 // The printer file or the PDF file on a disk that is full when the report prints, its first byte
 // refused: a file system of its own filled up (where the machine lets the test mount one), and a
-// file-size limit put on holquest at the report's pause (ulimit -f 0, as any user may). The
-// printer trap, with no PDF file and no temporary one; once there is room again the report prints
-// again, and the file holds it whole.
+// file-size limit put on holquest at the report's pause (ulimit -f 0, as any user may); in a run
+// and in one resumed at the report's pause. The printer trap, with no PDF file and no temporary
+// one; once there is room again the report prints again, and the file holds it whole.
 TEST_F(HolquestPdf, AFullDiskIsThePrinterTrapUntilThereIsRoomAndThenTheReportPrintsWhole) {
   struct Row {
     Way way;
@@ -203,9 +203,15 @@ TEST_F(HolquestPdf, AFullDiskIsThePrinterTrapUntilThereIsRoomAndThenTheReportPri
        }},
   };
   for (const Row& row : rows) {
-    for (const bool onPdf : {false, true}) {
-      SCOPED_TRACE(std::string(WayName(row.way)) + (onPdf ? ", pdf:" : ", a printer file"));
-      const std::string name = std::to_string(int(row.way)) + (onPdf ? " pdf" : " file");
+    // The run itself, or one ended at the report's pause and resumed there (--resume).
+    const struct {
+      bool onPdf, resumed;
+    } targets[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto [onPdf, resumed] : targets) {
+      SCOPED_TRACE(std::string(WayName(row.way)) + (onPdf ? ", pdf:" : ", a printer file") +
+                   (resumed ? ", resumed" : ""));
+      const std::string name =
+          std::to_string(int(row.way)) + (onPdf ? " pdf" : " file") + (resumed ? " resumed" : "");
       const std::string disk = folder("disk " + name);
       const std::string file = disk + (onPdf ? "/run.pdf" : "/PRINTER.TXT");
       if (row.way == Way::kMountAsRoot) {
@@ -225,9 +231,22 @@ TEST_F(HolquestPdf, AFullDiskIsThePrinterTrapUntilThereIsRoomAndThenTheReportPri
           if (!disk.empty()) umount2(disk.c_str(), MNT_DETACH);
         }
       } unmount{row.way == Way::kNoMount ? "" : disk};
-      PtySession s(HOLQUEST_BINARY, folder("run " + name),
-                   Launch{{"--printer=" + std::string(onPdf ? "pdf:" : "") + file}, {}});
-      AnswerUpToTheReport(s);
+      const std::string work = folder("run " + name);
+      Launch launch{{"--printer=" + std::string(onPdf ? "pdf:" : "") + file},
+                    {{"XDG_STATE_HOME", folder("state " + name)}}};
+      if (resumed) {
+        PtySession ended(HOLQUEST_BINARY, work, launch);
+        AnswerUpToTheReport(ended);
+        ended.type("\x03");
+        ASSERT_EQ(ended.waitForExit(), 130);
+        launch.args.push_back("--resume");
+      }
+      PtySession s(HOLQUEST_BINARY, work, launch);
+      if (resumed) {
+        ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+      } else {
+        AnswerUpToTheReport(s);
+      }
       row.fill(disk, s.pid());
       s.type("\r");
       ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))

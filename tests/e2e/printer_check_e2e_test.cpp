@@ -204,7 +204,8 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Launch launch{row.args, row.server.empty() ? env() : decltype(env()){{"CUPS_SERVER", row.server}}};
+    Launch launch{row.args,
+                  row.server.empty() ? env() : decltype(env()){{"CUPS_SERVER", row.server}}};
     launch.stderrFile = dir_ + "/stderr";
     PtySession s(HOLQUEST_BINARY, dir_, launch);
     EXPECT_EQ(s.waitForExit(), row.status);
