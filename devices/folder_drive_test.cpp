@@ -22,6 +22,7 @@
 #include "console/disk_name.h"
 #include "console/drive.h"
 #include "testing/drive_steps.h"
+#include "testing/small_disk.h"
 #include "testing/test_files.h"
 
 namespace holventa {
@@ -390,72 +391,6 @@ TEST(CheckDriveA, SaysWhetherTheFolderTakesAFileAndItsFreeSpace) {
   }
   EXPECT_EQ(Entries(a.path), (std::set<std::string>{"plain", "ro", "rw"}));
   EXPECT_TRUE(fs::is_empty(a.path / "rw"));
-}
-
-// Writes `text` to a file of /proc/self (a user namespace's maps).
-bool WriteProc(const char* file, const std::string& text) {
-  std::ofstream out(std::string("/proc/self/") + file);
-  out << text;
-  out.flush();
-  return static_cast<bool>(out);
-}
-
-// The ways a test gives drive A: a full or a read-only disk. Where the machine lets it mount, a
-// real small or read-only file system stands for the disk, and the drive meets the kernel's own
-// errno: as root (in a mount namespace of its own where "/" can be made private; in a chroot,
-// where "/" is no mount point, or a container that refuses namespaces, in place, unmounted
-// after), and in a user namespace, as any user may where the kernel allows it. The way without a
-// mount is always there: a file-size limit (EFBIG) for a full disk, a folder the user may not
-// write (EACCES) for a write-protected one, as root from a child that has dropped to "nobody".
-enum class Way { kMountAsRoot, kMountInAUserNamespace, kNoMount };
-
-const char* WayName(Way way) {
-  switch (way) {
-    case Way::kMountAsRoot: return "a file system mounted as root";
-    case Way::kMountInAUserNamespace: return "a file system mounted in a user namespace";
-    case Way::kNoMount: return "no mount (a file-size limit, a folder the user cannot write)";
-  }
-  return "";
-}
-
-bool DropToNobody() {
-  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) return false;
-  prctl(PR_SET_DUMPABLE, 1);  // a changed user may write its own /proc/self again
-  return true;
-}
-
-// Sets the child up for `way`; false with the reason where this machine does not offer it.
-bool EnterWay(Way way, std::string& whyNot) {
-  auto refused = [&](const std::string& what) {
-    whyNot = what + ": " + std::strerror(errno);
-    return false;
-  };
-  switch (way) {
-    case Way::kMountAsRoot:
-      if (geteuid() != 0) {
-        whyNot = "the tests do not run as root";
-        return false;
-      }
-      // Without a namespace of its own, or where "/" cannot be made private, the mount stands in
-      // the test's namespace: the test's folder is unmounted after the child (Unmount below).
-      if (unshare(CLONE_NEWNS) == 0) mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-      return true;
-    case Way::kMountInAUserNamespace: {
-      if (geteuid() == 0 && !DropToNobody()) return refused("dropping to nobody");
-      const std::string uid = std::to_string(geteuid()), gid = std::to_string(getegid());
-      if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return refused("unshare");
-      if (!WriteProc("setgroups", "deny") || !WriteProc("uid_map", "0 " + uid + " 1") ||
-          !WriteProc("gid_map", "0 " + gid + " 1")) {
-        return refused("the user namespace's maps");
-      }
-      // Mounts of a namespace owned by a user namespace never reach the namespace it came from.
-      mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
-      return true;
-    }
-    case Way::kNoMount:
-      return true;
-  }
-  return false;
 }
 
 // In the child: the reason a way is not offered here, for the test's line; 77 to exit with.

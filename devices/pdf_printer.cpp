@@ -44,17 +44,22 @@ using FontDescription =
 
 struct Output {
   int fd;
+  PdfPrinterSink::PagesWrite write;
   int error = 0;
 };
 
+// cairo never hears of a failed write: its PDF surface (1.16), once its stream has failed, reads
+// past its own buffers when it is finished, and a stream that fails at its first bytes (a folder
+// on a full disk) made the program die of SIGSEGV there. The first failure is kept, the bytes
+// after it are dropped, and cairo makes the pages to their end as for a file that takes them.
 extern "C" cairo_status_t WriteToFd(void* closure, const unsigned char* data, unsigned int length) {
   auto* out = static_cast<Output*>(closure);
-  while (length > 0) {
-    const ssize_t n = ::write(out->fd, data, length);
+  while (length > 0 && out->error == 0) {
+    const ssize_t n = out->write(out->fd, data, length);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       out->error = n < 0 ? errno : EIO;
-      return CAIRO_STATUS_WRITE_ERROR;
+      break;
     }
     data += n;
     length -= static_cast<unsigned int>(n);
@@ -156,8 +161,9 @@ struct PdfDocument {
 };
 
 // Writes the pages of `documents` as a PDF to `fd`: 0, kNoFont, or the errno of what failed.
-int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& paper) {
-  Output out{fd};
+int WritePdf(int fd, const std::vector<PdfDocument>& documents, const Paper& paper,
+             PdfPrinterSink::PagesWrite write) {
+  Output out{fd, write};
   Surface surface(
       cairo_pdf_surface_create_for_stream(WriteToFd, &out, paper.widthPt, paper.heightPt));
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, "HOLVENTA");
@@ -250,8 +256,8 @@ Paper PaperFromLocale() {
   return paper;
 }
 
-PdfPrinterSink::PdfPrinterSink(std::string path, Paper paper)
-    : path_(std::move(path)), paper_(paper) {
+PdfPrinterSink::PdfPrinterSink(std::string path, Paper paper, PagesWrite write)
+    : path_(std::move(path)), paper_(paper), write_(write) {
   std::error_code ignored;
   absolutePath_ = std::filesystem::absolute(path_, ignored).lexically_normal().string();
   if (absolutePath_.empty()) absolutePath_ = path_;
@@ -287,7 +293,7 @@ void PdfPrinterSink::keepElsewhere(const std::string& temporary, const std::stri
     std::string file;
     const int fd = NewPagesFile(folder, path_, &file);
     if (fd < 0) continue;
-    int error = WritePdf(fd, documents, paper_);
+    int error = WritePdf(fd, documents, paper_, write_);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
@@ -359,7 +365,7 @@ void PdfPrinterSink::writeTemporary(const Document& extra) {
   std::string temporary = (folder / name).string();
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) Fail(path_, errno);
-  int error = WritePdf(fd, documents, paper_);
+  int error = WritePdf(fd, documents, paper_, write_);
   // The pages are the user's alone (the temporary is made 0600); a file they replace keeps its
   // mode.
   struct stat old {};

@@ -13,6 +13,9 @@
 // leaves no file at all.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,7 +46,12 @@ class PdfPrinterSink : public DevicePrinterSink {
     return paper.widthPt / (Printer::kColumns + 2 * kMarginColumns);
   }
 
-  explicit PdfPrinterSink(std::string path, Paper paper = PaperFromLocale());
+  // How the pages' bytes are written to their file: write(2)'s arguments and answer.
+  using PagesWrite = ssize_t (*)(int fd, const void* data, size_t size);
+
+  // `write`: write(2) itself, or, in the tests, a stand-in that fails on cue.
+  explicit PdfPrinterSink(std::string path, Paper paper = PaperFromLocale(),
+                          PagesWrite write = &::write);
   // Finishes the run when finish() has not been called.
   ~PdfPrinterSink() override;
   PdfPrinterSink(const PdfPrinterSink&) = delete;
@@ -81,6 +89,7 @@ class PdfPrinterSink : public DevicePrinterSink {
   std::string absolutePath_;      // for the user: the path as it was when the sink was made
   std::string workingDirectory_;  // when the sink was made
   Paper paper_;
+  PagesWrite write_;
   std::vector<Document> done_;
   Document open_;
   bool isOpen_ = false;

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <regex>
 
 #include "console/cp437.h"
@@ -380,6 +383,16 @@ TEST_F(PdfPrinter, AFolderThatCannotTakeTheFileFailsAtTheDocumentsEndUntilItIsFi
          rlimit any{RLIM_INFINITY, RLIM_INFINITY};
          setrlimit(RLIMIT_FSIZE, &any);
        }},
+      {"a disk without a byte free (the file's first write fails)", "run.pdf",
+       [](const std::string&) {
+         std::signal(SIGXFSZ, SIG_IGN);
+         rlimit none{0, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &none);
+       },
+       [](const std::string&) {
+         rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+         setrlimit(RLIMIT_FSIZE, &any);
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -411,6 +424,97 @@ TEST_F(PdfPrinter, AFolderThatCannotTakeTheFileFailsAtTheDocumentsEndUntilItIsFi
     });
     EXPECT_EQ(result, path + " (1 page)");
     EXPECT_EQ(PageTexts(path, kLetter), std::vector<Lines>{AsPrinted({"second attempt"})});
+  }
+}
+
+// write(2), but for the write numbered gFailingWrite (from 1), which fails as on a full disk.
+int gWrites = 0, gFailingWrite = 0;
+ssize_t WriteFailingOnCue(int fd, const void* data, size_t size) {
+  if (++gWrites == gFailingWrite) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+
+// A disk that fills up while the pages are written: each write of the run's PDF bytes in turn
+// fails once (ENOSPC), the first of a file as well as any later one. Each time the document's end
+// is a PrinterFault that says so, nothing is left in the folder, and the document printed again
+// gives the file a run without a fault makes, byte for byte.
+TEST_F(PdfPrinter, EachWriteOfThePagesFailingOnceIsAFaultAndTheRetryGivesTheSameFile) {
+  const Lines report = {std::string(29, ' ') + "SUMMARY REPORT", "", "report line"};
+  const Lines letter = {std::string(23, ' ') + "COMPLETE REPORT ORDER", "from:JOHN SMITH"};
+  // The file's date of making from the environment, so that two runs give the same bytes.
+  const char* epoch = std::getenv("SOURCE_DATE_EPOCH");
+  const std::optional<std::string> savedEpoch =
+      epoch ? std::optional<std::string>(epoch) : std::nullopt;
+  setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+
+  // The run: the report and the letter, each printed again after a fault. Write number
+  // `failing` of the run (from 1; 0 for none) fails with ENOSPC.
+  struct Run {
+    std::string bytes;
+    std::vector<std::string> faults, leftBehind;
+    int writes = 0;
+  };
+  const auto run = [&](const std::string& name, int failing) {
+    Run out;
+    const std::string folder = dir_ + "/" + name, path = folder + "/run.pdf";
+    fs::create_directory(folder);
+    {
+      gWrites = 0;
+      gFailingWrite = failing;
+      PdfPrinterSink sink(path, kLetter, &WriteFailingOnCue);
+      for (const auto& [title, lines] : {std::pair{"summary report", &report},
+                                          std::pair{"order letter", &letter}}) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+          sink.beginDocument(title);
+          for (const std::string& l : *lines) sink.writeLine(l);
+          try {
+            sink.endDocument();
+            break;
+          } catch (const PrinterFault& fault) {
+            out.faults.push_back(fault.what());
+            sink.abandonDocument();
+            // Only the pages of the documents before it stay, in their temporary file.
+            const auto files = std::distance(fs::directory_iterator(folder), {});
+            if (files != (lines == &report ? 0 : 1)) {
+              out.leftBehind.push_back(std::string(title) + ": " + std::to_string(files) +
+                                       " files in the folder");
+            }
+          }
+        }
+      }
+      sink.finish();
+      EXPECT_EQ(sink.pagesWentTo(), path + " (2 pages)") << name;
+    }
+    for (const auto& e : fs::directory_iterator(folder)) {
+      if (e.path() != path) out.leftBehind.push_back(e.path());
+    }
+    out.bytes = ReadFile(path);
+    out.writes = gWrites;
+    return out;
+  };
+
+  const Run good = run("no fault", 0);
+  ASSERT_GT(good.writes, 2);
+  EXPECT_EQ(PageTexts(dir_ + "/no fault/run.pdf", kLetter),
+            (std::vector<Lines>{AsPrinted(report), AsPrinted(letter)}));
+  for (int failing = 1; failing <= good.writes; ++failing) {
+    SCOPED_TRACE("write " + std::to_string(failing) + " of " + std::to_string(good.writes));
+    const std::string name = "write " + std::to_string(failing);
+    const Run faulty = run(name, failing);
+    ASSERT_EQ(faulty.faults.size(), 1u);
+    EXPECT_EQ(faulty.faults[0],
+              "PDF file " + dir_ + "/" + name +
+                  "/run.pdf cannot be written: No space left on device");
+    EXPECT_EQ(faulty.leftBehind, std::vector<std::string>{});
+    EXPECT_TRUE(faulty.bytes == good.bytes) << "the retried file differs";
+  }
+  if (savedEpoch) {
+    setenv("SOURCE_DATE_EPOCH", savedEpoch->c_str(), 1);
+  } else {
+    unsetenv("SOURCE_DATE_EPOCH");
   }
 }
 

@@ -151,11 +151,17 @@ void InstallSignalHandlers(SignalListener* listener) {
   Install(SIGCONT, OnContinue);
   Install(SIGTSTP, OnSuspend);
   IgnoreBrokenPipes();
+  IgnoreFileSizeLimit();
 }
 
 void IgnoreBrokenPipes() {
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+}
+
+void IgnoreFileSizeLimit() {
+  struct sigaction old {};
+  if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
 }
 
 int SignalWakeFd() {

@@ -29,13 +29,19 @@ class SignalListener {
 // resizes and suspends are noted and dropped). SIGINT, SIGTERM, SIGHUP and SIGQUIT end the
 // program (the first of them tells the exit status); SIGTSTP, SIGWINCH and SIGCONT go to the
 // listener. A signal that the program was started ignoring stays ignored (a shell without job
-// control ignores SIGTSTP). SIGPIPE is ignored (IgnoreBrokenPipes).
+// control ignores SIGTSTP). SIGPIPE and SIGXFSZ are ignored (IgnoreBrokenPipes,
+// IgnoreFileSizeLimit).
 void InstallSignalHandlers(SignalListener* listener);
 
 // A pipe whose reader has gone, or a spooler that drops the connection, is a printer that failed
 // (the write fails with EPIPE), not the end of the program: SIGPIPE is ignored unless the program
 // was given a handler for it.
 void IgnoreBrokenPipes();
+
+// A write past the file-size limit (ulimit -f) fails with EFBIG, a full disk to the printer and to
+// drive A:, instead of ending the program by SIGXFSZ: SIGXFSZ is ignored unless the program was
+// given a handler for it.
+void IgnoreFileSizeLimit();
 
 // The end of the wake-up pipe to poll for reading; -1 before the handlers are installed.
 int SignalWakeFd();

@@ -62,11 +62,12 @@ Readiness CheckSpoolerQueue(const std::string& queue, const std::string& server,
   // Any other refusal (a password asked, a spooler in trouble) may pass: the printer message
   // shows it when the report prints.
   if (!response) return NotAnswering(host, asked, limit);
-  if (cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+  // The answer's own status, as the printer takes it (libcups' last error may be its own).
+  if (!IppSucceeded(ippGetStatusCode(response.get()))) {
     return {State::kNotReady,
             "the print spooler refuses to tell of the queue " +
                 (queue.empty() ? std::string("(default)") : queue) + " (" +
-                cupsLastErrorString() + ")",
+                IppRefusal(response.get()) + ")",
             ""};
   }
   std::string name = queue;

@@ -47,10 +47,6 @@ const char* NoPassword(const char*, http_t*, const char*, const char*, void*) {
   return nullptr;
 }
 
-// IPP's successful statuses are 0x0000 to 0x00FF ("successful-ok-ignored-or-substituted-
-// attributes" and the like among them).
-constexpr int kLastSuccess = 0x00FF;
-
 constexpr const char* kAsksForPassword =
     "the print spooler asks for a password, and holquest gives none";
 
@@ -89,6 +85,18 @@ ipp_t* NewRequest(ipp_op_t op, const std::string& queue) {
 }
 
 }  // namespace
+
+bool IppSucceeded(ipp_status_t status) {
+  return status >= IPP_STATUS_OK && status <= 0x00FF;
+}
+
+std::string IppRefusal(ipp_t* response) {
+  std::string why = ippErrorString(ippGetStatusCode(response));
+  if (ipp_attribute_t* a = ippFindAttribute(response, "status-message", IPP_TAG_TEXT)) {
+    why += std::string(" (") + ippGetString(a, 0, nullptr) + ")";
+  }
+  return why;
+}
 
 ipp_t* NewQueueStateRequest(const std::string& queue) {
   ipp_t* request;
@@ -367,12 +375,9 @@ class SpoolerConnection {
       answer.why = answer.answered ? kAsksForPassword : noAnswer(what);
     } else if (ippGetRequestId(response) != ippGetRequestId(request)) {
       answer.why = std::string("the answer to ") + what + " is another request's";
-    } else if (const ipp_status_t code = ippGetStatusCode(response); code > kLastSuccess) {
+    } else if (!IppSucceeded(ippGetStatusCode(response))) {
       answer.answered = true;
-      answer.why = std::string(what) + " refused: " + ippErrorString(code);
-      if (ipp_attribute_t* a = ippFindAttribute(response, "status-message", IPP_TAG_TEXT)) {
-        answer.why += std::string(" (") + ippGetString(a, 0, nullptr) + ")";
-      }
+      answer.why = std::string(what) + " refused: " + IppRefusal(response);
     } else {
       answer.answered = true;
     }

@@ -36,6 +36,17 @@ namespace holventa {
 
 class SpoolerConnection;
 
+// Whether the spooler did what it was asked: IPP's successful statuses, 0x0000 to 0x00FF
+// ("successful-ok", "successful-ok-ignored-or-substituted-attributes" and the like). Any other
+// (a redirection, a client error such as client-error-forbidden or client-error-not-possible, a
+// server error, or libcups' own codes for no answer, below 0) is a refusal. The printer and the
+// check at start both go by it.
+bool IppSucceeded(ipp_status_t status);
+
+// A refusal for the user: the status's name and the spooler's own message when it gives one
+// ("client-error-forbidden (You are not allowed to print.)").
+std::string IppRefusal(ipp_t* response);
+
 // The one request that asks for the queue `queue` (the default destination for none) with what
 // tells whether it takes a job now: its name, its state, whether it accepts jobs. The check at
 // start asks it as the printer does before each document.

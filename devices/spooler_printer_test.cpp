@@ -217,6 +217,85 @@ TEST_F(Spooler, ARefusingSpoolerIsAPrinterFailureAndTheRetryPrintsWholeAndOnce) 
   }
 }
 
+// A spooler that answers a request with a refusal (an IPP client error, made by the relay from
+// the spooler's answer): a printer failure that names the request and the refusal, no job left
+// behind, and once the spooler takes the request the document prints whole and once. The relay
+// refuses a request the spooler has done, so only those that leave nothing behind (the queue's
+// state) or whose job the printer cancels (Send-Document) are refused here.
+TEST_F(Spooler, ARefusedRequestIsAPrinterFailureThatSaysWhyAndTheRetryPrintsOnce) {
+  struct Row {
+    const char* name;
+    int operation;  // the request the relay refuses
+    int refusal;
+    std::string why;  // the failure, after "print queue Q...: "
+  } rows[] = {
+      {"the queue's state, client-error-not-possible", IPP_OP_GET_PRINTER_ATTRIBUTES, 0x0404,
+       "the queue's attributes refused: client-error-not-possible"},
+      {"the queue's state, client-error-forbidden", IPP_OP_GET_PRINTER_ATTRIBUTES, 0x0401,
+       "the queue's attributes refused: client-error-forbidden"},
+      {"Send-Document, client-error-not-possible", IPP_OP_SEND_DOCUMENT, 0x0404,
+       "(Send-Document refused: client-error-not-possible), cancelled"},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string queue = "Refusing" + std::to_string(++n);
+    ASSERT_TRUE(spooler_->addQueue(queue));
+    SpoolerProxy proxy(spooler_->server(), row.operation, 1, SpoolerProxy::Fault::kRefuse,
+                       row.refusal);
+    ASSERT_NE(proxy.server(), "");
+    SpoolerPrinterSink printer(queue, "holquest", proxy.server());
+    try {
+      print(printer, "summary report", "SUMMARY REPORT");
+      ADD_FAILURE() << "a refusal taken for a success";
+    } catch (const PrinterFault& fault) {
+      const std::string said = fault.what();
+      EXPECT_EQ(said.rfind("print queue " + queue + ": ", 0), 0u) << said;
+      EXPECT_NE(said.find(row.why), std::string::npos) << said;
+      EXPECT_EQ(printer.notPrinted(), "the summary report was not printed: " + said);
+    }
+    EXPECT_TRUE(proxy.broke());
+    printer.abandonDocument();
+    EXPECT_EQ(printer.pagesWentTo(), "");
+    EXPECT_EQ(spooler_->notCompleted(queue), "");
+    print(printer, "summary report", "SUMMARY REPORT");
+    ASSERT_TRUE(spooler_->waitForPrinted(queue, 1));
+    const auto jobs = spooler_->printed(queue);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].bytes, bytes("SUMMARY REPORT"));
+    EXPECT_EQ(printer.pagesWentTo(),
+              "the print queue " + queue + " (job " + std::to_string(jobs[0].id) + ")");
+    EXPECT_EQ(printer.notPrinted(), "");
+  }
+}
+
+// The check at start takes a refusal of its question as the printer does: a spooler that
+// refuses to tell of the queue is not ready (it may take it later), and the reason says so.
+TEST_F(Spooler, TheCheckAtStartTakesARefusalForAPrinterThatIsNotReady) {
+  ASSERT_TRUE(spooler_->setDefault("Office"));
+  const struct {
+    const char* queue;
+    int operation, refusal;
+    const char* said;
+  } rows[] = {
+      {"Office", IPP_OP_GET_PRINTER_ATTRIBUTES, 0x0404,
+       "the print spooler refuses to tell of the queue Office (client-error-not-possible)"},
+      {"Office", IPP_OP_GET_PRINTER_ATTRIBUTES, 0x0401,
+       "the print spooler refuses to tell of the queue Office (client-error-forbidden)"},
+      {"", IPP_OP_CUPS_GET_DEFAULT, 0x0401,
+       "the print spooler refuses to tell of the queue (default) (client-error-forbidden)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string("queue \"") + row.queue + "\", " + row.said);
+    SpoolerProxy proxy(spooler_->server(), row.operation, 1, SpoolerProxy::Fault::kRefuse,
+                       row.refusal);
+    const Readiness ready = CheckSpoolerQueue(row.queue, proxy.server());
+    EXPECT_TRUE(proxy.broke());
+    EXPECT_EQ(ready.state, Readiness::State::kNotReady);
+    EXPECT_EQ(ready.said(), row.said);
+  }
+}
+
 // One request of the two documents' run broken by the proxy, each way: a printer failure when the
 // spooler did not get the document whole, and then, as the printer trap does, the document again.
 // Each document is printed once and whole, no job is left in the queue, and the jobs the sink

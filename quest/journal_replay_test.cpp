@@ -4,6 +4,8 @@
 // the same data file, and leaves the journal of the uninterrupted run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "console/ends.h"
 #include "console/journal.h"
 #include "quest/interview.h"
@@ -146,6 +148,58 @@ TEST(JournalReplay, ARunCutAfterAnyEntryResumesToTheSameScreenDocumentsAndFile) 
     EXPECT_EQ(run.drive.files, reference.drive.files);
     EXPECT_EQ(kept + more.text, header + whole.text);
   }
+}
+
+// A name of 255 characters, the most a line takes, typed and the run ended right after it: the
+// resumed run types it again whole, so the order letter and the data file hold all of it, as in
+// the run never ended.
+TEST(JournalReplay, AnAnswerOf255CharactersIsTypedAgainWhole) {
+  std::string name = "JOHN SMITH ";
+  for (char c = 'A'; name.size() < 255; c = c == 'Z' ? 'A' : static_cast<char>(c + 1)) name += c;
+  // The name typed first, and the address confirmed as it stands rather than corrected.
+  Lines typed = kTyped;
+  typed[0] = name;
+  const auto corrected = std::find(typed.begin(), typed.end(), "JANE DOE");
+  ASSERT_NE(corrected, typed.end());
+  corrected[-1] = "N";
+  typed.erase(corrected, corrected + 6);  // the five fields, and "N": none wrong any more
+  std::string hash;
+  const std::string header = JournalHeader("test", &hash);
+  MemoryStore whole;
+  Journal recording(ParsedJournal{{}, hash}, &whole, Journal::Mode::kRun);
+  Resumable reference(recording, typed);
+  reference.paper.failOnce = true;
+  reference.drive.failAt(FakeDrive::Op::kCommit, 1);
+  EXPECT_THROW(reference.run(), RunEnded);
+  ASSERT_TRUE(reference.keys.finished()) << "the script has lines the interview did not read";
+  ASSERT_EQ(reference.drive.files.size(), 1u);
+  ASSERT_NE(reference.drive.files.begin()->second.find(name + "\r\n"), std::string::npos);
+
+  // Cut after the entry of the name.
+  const std::vector<std::string> entries = LinesOf(whole.text);
+  const auto named = std::find_if(entries.begin(), entries.end(), [&](const std::string& e) {
+    return e.starts_with("line\t") && e.find(name) != std::string::npos;
+  });
+  ASSERT_NE(named, entries.end());
+  std::string kept = header;
+  for (auto e = entries.begin(); e <= named; ++e) kept += *e;
+  MemoryStore more;
+  Journal resumed(ParseJournal(kept, "test"), &more, Journal::Mode::kRun);
+  Resumable run(resumed, Lines(typed.begin() + 1, typed.end()));
+  run.paper.failOnce = true;
+  run.drive.failAt(FakeDrive::Op::kCommit, 1);
+  EXPECT_THROW(run.run(), RunEnded);
+
+  ASSERT_EQ(run.drive.files.size(), 1u);
+  const std::string& dataFile = run.drive.files.begin()->second;
+  EXPECT_NE(dataFile.find(name + "\r\n"), std::string::npos) << dataFile.substr(0, 400);
+  ASSERT_GE(run.paper.documents.size(), 2u);
+  const Lines& letter = run.paper.documents[1].second;
+  EXPECT_TRUE(std::any_of(letter.begin(), letter.end(), [&](const std::string& line) {
+    return line.find(name.substr(name.size() - 40)) != std::string::npos;
+  })) << "the letter has not the name's end";
+  EXPECT_EQ(run.drive.files, reference.drive.files);
+  EXPECT_EQ(run.paper.documents, reference.paper.documents);
 }
 
 }  // namespace

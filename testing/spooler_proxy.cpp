@@ -171,8 +171,12 @@ struct SpoolerProxy::Link {
   }
 };
 
-SpoolerProxy::SpoolerProxy(std::string spooler, int operation, int nth, Fault fault)
-    : spooler_(std::move(spooler)), operation_(operation), nth_(nth), fault_(fault) {
+SpoolerProxy::SpoolerProxy(std::string spooler, int operation, int nth, Fault fault, int refusal)
+    : spooler_(std::move(spooler)),
+      operation_(operation),
+      nth_(nth),
+      fault_(fault),
+      refusal_(refusal) {
   const std::string path = folder_.path.string() + "/proxy.sock";
   listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
@@ -199,6 +203,36 @@ SpoolerProxy::~SpoolerProxy() {
 std::string SpoolerProxy::operations() const {
   const std::lock_guard<std::mutex> lock(mutex_);
   return operations_;
+}
+
+// The chosen request's answer so far is in `l.answerHead`: interim answers pass; once the final
+// answer's head and the first four bytes of its IPP body have come, the status (the body's bytes
+// 2 and 3) is made the refusal, and the answer and all after it pass.
+void SpoolerProxy::refuse(Link& l) {
+  for (;;) {
+    const size_t end = l.answerHead.find("\r\n\r\n");
+    if (end == std::string::npos) return;
+    if (l.answerHead.compare(0, 10, "HTTP/1.1 1") == 0) {
+      WriteAll(l.client, l.answerHead.substr(0, end + 4));
+      l.answerHead.erase(0, end + 4);
+      continue;
+    }
+    size_t body = end + 4;
+    if (Lower(l.answerHead.substr(0, end)).find("transfer-encoding: chunked") !=
+        std::string::npos) {
+      const size_t size = l.answerHead.find("\r\n", body);
+      if (size == std::string::npos) return;
+      body = size + 2;  // the first chunk's size line
+    }
+    if (l.answerHead.size() < body + 4) return;
+    l.answerHead[body + 2] = static_cast<char>(refusal_ >> 8);
+    l.answerHead[body + 3] = static_cast<char>(refusal_ & 0xFF);
+    broke_ = true;  // before the client can read the refusal and ask
+    WriteAll(l.client, l.answerHead);
+    l.answerHead.clear();
+    l.chosen = false;
+    return;
+  }
 }
 
 void SpoolerProxy::run() {
@@ -260,6 +294,9 @@ void SpoolerProxy::run() {
           closed = true;
         } else if (!l.chosen) {
           WriteAll(l.client, std::string(buf, static_cast<size_t>(n)));
+        } else if (fault_ == Fault::kRefuse) {
+          l.answerHead.append(buf, static_cast<size_t>(n));
+          refuse(l);
         } else {
           // Interim answers pass; the final one is swallowed.
           for (ssize_t k = 0; k < n && !closed; ++k) {

@@ -11,6 +11,9 @@
 //           connection stays open until the client gives up.
 //   kDrop   the request reaches the spooler whole; its answer is swallowed and both connections
 //           are closed (the answer lost).
+//   kRefuse the request reaches the spooler whole and its answer is passed on, but with the IPP
+//           status `refusal` in place of the spooler's (client-error-not-possible unless told):
+//           the spooler refuses it, as far as the client can tell. The connection goes on.
 // Interim answers (100 Continue) always pass. Every other request passes untouched; a proxy made
 // without a fault passes every request, and tells what came and over how many connections.
 #pragma once
@@ -27,10 +30,10 @@ namespace holventa {
 
 class SpoolerProxy {
  public:
-  enum class Fault { kCut, kStall, kDrop };
+  enum class Fault { kCut, kStall, kDrop, kRefuse };
 
   // Listens on a socket of its own (server()) and relays to the spooler's socket `spooler`.
-  SpoolerProxy(std::string spooler, int operation, int nth, Fault fault);
+  SpoolerProxy(std::string spooler, int operation, int nth, Fault fault, int refusal = 0x0404);
   // Breaks nothing.
   explicit SpoolerProxy(std::string spooler)
       : SpoolerProxy(std::move(spooler), 0, 0, Fault::kCut) {}
@@ -40,7 +43,7 @@ class SpoolerProxy {
 
   // The proxy's socket, for CUPS_SERVER; empty when it could not listen.
   const std::string& server() const { return socket_; }
-  // The chosen request was broken: cut, or its answer held back or dropped.
+  // The chosen request was broken: cut, or its answer held back, dropped or made a refusal.
   bool broke() const { return broke_; }
   // The operations of the requests that came, in order ("0x000b 0x0005 ...").
   std::string operations() const;
@@ -50,10 +53,12 @@ class SpoolerProxy {
  private:
   struct Link;
   void run();
+  void refuse(Link& l);
 
   std::string spooler_;
   int operation_, nth_;
   Fault fault_;
+  int refusal_;
   TempFolder folder_;
   std::string socket_;
   int listener_ = -1, wake_[2] = {-1, -1};

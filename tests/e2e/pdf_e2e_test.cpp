@@ -3,17 +3,24 @@
 // its own; the accented letters of a name and a city come back as themselves; a folder that
 // cannot take the file is the printer trap until it can.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "testing/pdf_text.h"
+#include "testing/small_disk.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
@@ -164,6 +171,114 @@ TEST_F(HolquestPdf, AFolderThatCannotTakeTheFileIsThePrinterTrapUntilItCan) {
     EXPECT_NE(s.output().find("\r\nholquest: the printed pages went to " + pdf + " (1 page)\r\n"),
               std::string::npos)
         << s.output().substr(s.output().size() - 300);
+  }
+}
+
+// The printer file or the PDF file on a disk that is full when the report prints, its first byte
+// refused: a file system of its own filled up (where the machine lets the test mount one), and a
+// file-size limit put on holquest at the report's pause (ulimit -f 0, as any user may); in a run
+// and in one resumed at the report's pause. The printer trap, with no PDF file and no temporary
+// one; once there is room again the report prints again, and the file holds it whole.
+TEST_F(HolquestPdf, AFullDiskIsThePrinterTrapUntilThereIsRoomAndThenTheReportPrintsWhole) {
+  struct Row {
+    Way way;
+    // Makes the disk full once holquest `pid` waits at the report's pause; the other gives room.
+    std::function<void(const std::string& disk, pid_t pid)> fill, makeRoom;
+  } rows[] = {
+      {Way::kMountAsRoot,
+       [](const std::string& disk, pid_t) {
+         std::ofstream filler(disk + "/filler", std::ios::binary);
+         const std::string block(4096, 'x');
+         while (filler.write(block.data(), block.size())) filler.flush();
+       },
+       [](const std::string& disk, pid_t) { fs::remove(disk + "/filler"); }},
+      {Way::kNoMount,
+       [](const std::string&, pid_t pid) {
+         const rlimit none{0, RLIM_INFINITY};
+         ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &none, nullptr), 0) << std::strerror(errno);
+       },
+       [](const std::string&, pid_t pid) {
+         const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+         ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &any, nullptr), 0) << std::strerror(errno);
+       }},
+  };
+  for (const Row& row : rows) {
+    // The run itself, or one ended at the report's pause and resumed there (--resume).
+    const struct {
+      bool onPdf, resumed;
+    } targets[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto [onPdf, resumed] : targets) {
+      SCOPED_TRACE(std::string(WayName(row.way)) + (onPdf ? ", pdf:" : ", a printer file") +
+                   (resumed ? ", resumed" : ""));
+      const std::string name =
+          std::to_string(int(row.way)) + (onPdf ? " pdf" : " file") + (resumed ? " resumed" : "");
+      const std::string disk = folder("disk " + name);
+      const std::string file = disk + (onPdf ? "/run.pdf" : "/PRINTER.TXT");
+      if (row.way == Way::kMountAsRoot) {
+        std::string whyNot;
+        if (EnterWay(row.way, whyNot) &&
+            mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=256k") != 0) {
+          whyNot = std::string("mount: ") + std::strerror(errno);
+        }
+        if (!whyNot.empty()) {
+          std::printf("not on this machine: %s (%s)\n", WayName(row.way), whyNot.c_str());
+          continue;
+        }
+      }
+      struct Unmount {
+        std::string disk;
+        ~Unmount() {
+          if (!disk.empty()) umount2(disk.c_str(), MNT_DETACH);
+        }
+      } unmount{row.way == Way::kNoMount ? "" : disk};
+      const std::string work = folder("run " + name);
+      Launch launch{{"--printer=" + std::string(onPdf ? "pdf:" : "") + file},
+                    {{"XDG_STATE_HOME", folder("state " + name)}}};
+      if (resumed) {
+        PtySession ended(HOLQUEST_BINARY, work, launch);
+        AnswerUpToTheReport(ended);
+        ended.type("\x03");
+        ASSERT_EQ(ended.waitForExit(), 130);
+        launch.args.push_back("--resume");
+      }
+      PtySession s(HOLQUEST_BINARY, work, launch);
+      if (resumed) {
+        ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+      } else {
+        AnswerUpToTheReport(s);
+      }
+      row.fill(disk, s.pid());
+      s.type("\r");
+      ASSERT_TRUE(s.waitForPrompt("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START", 14, 3))
+          << s.screenText();
+      for (const auto& e : fs::directory_iterator(disk)) {
+        const std::string left = e.path().filename();
+        EXPECT_TRUE(left == "filler" || (!onPdf && left == "PRINTER.TXT")) << "left behind";
+      }
+      row.makeRoom(disk, s.pid());
+      s.type("\r");
+      ASSERT_TRUE(s.waitForPrompt(" Press the enter key ......? ", 11, 30)) << s.screenText();
+      PrintTheReport(s);
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+      Lines printed;
+      if (onPdf) {
+        const std::vector<Lines> pages = Pages(file);
+        ASSERT_EQ(pages.size(), 1u);
+        printed = pages[0];
+      } else {
+        printed = FileLines(ReadFile(file));
+      }
+      ASSERT_FALSE(printed.empty());
+      EXPECT_EQ(printed.front(), onPdf ? std::string(29, ' ') + "SUMMARY REPORT" : "");
+      EXPECT_EQ(std::count(printed.begin(), printed.end(), std::string(29, ' ') + "SUMMARY REPORT"),
+                1);
+      EXPECT_EQ(printed.back(), std::string(76, '-'));
+      EXPECT_NE(s.output().find("\r\nholquest: the printed pages went to " + file +
+                                (onPdf ? " (1 page)" : "") + "\r\n"),
+                std::string::npos)
+          << s.output().substr(s.output().size() - 300);
+    }
   }
 }
 

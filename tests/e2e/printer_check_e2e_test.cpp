@@ -3,6 +3,7 @@
 // that may still become ready starts the interview. --check says the printer's and drive A:'s
 // state on standard output. A run ended at the printer message says why the printer was not
 // ready.
+#include <cups/ipp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 
 #include "testing/machine_needs.h"
 #include "testing/private_spooler.h"
+#include "testing/spooler_proxy.h"
 #include "testing/test_files.h"
 #include "tests/e2e/pty_session.h"
 #include "tests/e2e/whole_run.h"
@@ -149,11 +151,15 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
   const std::string stick = dir_ + "/STICK";
   fs::create_directory(stick);
   WriteFile(dir_ + "/plain", "");
+  // A spooler that refuses (an IPP client error) to tell of the queue, as the relay makes it.
+  SpoolerProxy refusing(spooler_->server(), IPP_OP_GET_PRINTER_ATTRIBUTES, 1,
+                        SpoolerProxy::Fault::kRefuse, IPP_STATUS_ERROR_NOT_POSSIBLE);
   struct Row {
     const char* name;
     std::vector<std::string> args;
     std::string printer, drive;  // the lines, as regular expressions
     int status;
+    std::string server = "";  // the spooler's socket; empty: the tests' spooler itself
   } rows[] = {
       {"the defaults",
        {"--check"},
@@ -188,10 +194,18 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
        "printer pdf:none/r.pdf: cannot be used: the folder none does not exist",
        "drive A: " + dir_ + "/A: ready, the folder is made at start-up",
        1},
+      {"a spooler that refuses to tell of the queue",
+       {"--check", "--printer=cups:Paper"},
+       "printer cups:Paper: not ready: the print spooler refuses to tell of the queue Paper "
+       "\\(client-error-not-possible\\)",
+       "drive A: " + dir_ + "/A: ready, the folder is made at start-up",
+       1,
+       refusing.server()},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    Launch launch{row.args, env()};
+    Launch launch{row.args,
+                  row.server.empty() ? env() : decltype(env()){{"CUPS_SERVER", row.server}}};
     launch.stderrFile = dir_ + "/stderr";
     PtySession s(HOLQUEST_BINARY, dir_, launch);
     EXPECT_EQ(s.waitForExit(), row.status);
@@ -199,6 +213,7 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
         << s.output();
     EXPECT_EQ(ReadFile(launch.stderrFile), "");
   }
+  EXPECT_TRUE(refusing.broke());
   EXPECT_FALSE(fs::exists(dir_ + "/A"));
   EXPECT_FALSE(fs::exists(dir_ + "/PRINTER.TXT"));
   EXPECT_TRUE(fs::is_empty(stick));
@@ -209,6 +224,10 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
 // last time it was tried, and then that the answers are kept and how to go on; ended after it
 // printed, it says nothing of the printer.
 TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasNotReady) {
+  // The queue's state refused (an IPP client error) when the report prints: the check at start
+  // asks the first time, the printer the second.
+  SpoolerProxy refusing(spooler_->server(), IPP_OP_GET_PRINTER_ATTRIBUTES, 2,
+                        SpoolerProxy::Fault::kRefuse, IPP_STATUS_ERROR_FORBIDDEN);
   struct Row {
     const char* name;
     std::string target;
@@ -216,6 +235,7 @@ TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasN
     int signal;                         // 0: Ctrl+C on the terminal
     int status;
     std::string line;
+    std::string server = "";  // the spooler's socket; empty: the tests' spooler itself
   } rows[] = {
       {"a stopped queue, Ctrl+C", "cups:Paper", [&] { return spooler_->disable("Paper"); }, nullptr,
        0, 130, "holquest: the printer cups:Paper was not ready: the queue is stopped\n"},
@@ -225,6 +245,11 @@ TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasN
       {"a full disk, SIGTERM", "/dev/full", [] { return true; }, nullptr, SIGTERM, 143,
        "holquest: the printer /dev/full was not ready: cannot be written: No space left on "
        "device\n"},
+      {"a spooler that refuses to tell of the queue (client-error-forbidden), SIGTERM",
+       "cups:Paper", [] { return true; }, nullptr, SIGTERM, 143,
+       "holquest: the printer cups:Paper was not ready: the queue's attributes refused: "
+       "client-error-forbidden\n",
+       refusing.server()},
       {"a stopped queue started again and printed", "cups:Paper",
        [&] { return spooler_->disable("Paper"); }, [&] { return spooler_->enable("Paper"); }, 0,
        130, ""},
@@ -232,7 +257,8 @@ TEST_F(HolquestSpoolerCheck, EndedAtThePrinterMessageTheRunSaysWhyThePrinterWasN
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(row.spoil());
-    Launch launch{{"--printer=" + row.target}, env()};
+    Launch launch{{"--printer=" + row.target},
+                  row.server.empty() ? env() : decltype(env()){{"CUPS_SERVER", row.server}}};
     launch.stderrFile = dir_ + "/stderr";
     PtySession s(HOLQUEST_BINARY, dir_, launch);
     AnswerUpToTheReport(s);
