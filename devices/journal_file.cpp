@@ -95,7 +95,7 @@ std::unique_ptr<JournalFile> JournalFile::Open(const std::string& path, Status& 
   // A file left readable by others (made by hand, or by a wider umask) is the user's alone now.
   if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
   status = Status::kOpen;
-  return std::unique_ptr<JournalFile>(new JournalFile(path, fd));
+  return std::unique_ptr<JournalFile>(new JournalFile(path, fd, st.st_size));
 }
 
 JournalFile::~JournalFile() {
@@ -119,36 +119,52 @@ std::string JournalFile::read() {
 }
 
 void JournalFile::clear() {
-  if (ftruncate(fd_, 0) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+  if (ftruncate(fd_, 0) == 0) {
+    good_ = 0;
+    torn_ = false;
+  }
   fdatasync(fd_);
 }
 
-void JournalFile::append(std::string_view line) {
-  write(line, true);
+std::string JournalFile::append(std::string_view lines) {
+  if (header_.empty()) return write(lines, true);
+  const std::string why = write(header_ + std::string(lines), true);
+  if (why.empty()) header_.clear();
+  return why;
 }
 
 void JournalFile::begin(std::string_view header) {
-  write(header, false);
+  if (!write(header, false).empty()) header_ = std::string(header);
 }
 
-void JournalFile::write(std::string_view line, bool flush) {
-  if (!failure_.empty()) return;
-  struct stat st {};
-  const off_t before = fstat(fd_, &st) == 0 ? st.st_size : -1;
+std::string JournalFile::write(std::string_view lines, bool flush) {
+  // What a failed write left of itself goes first: the next entry follows a whole one.
+  if (torn_) {
+    if (ftruncate(fd_, good_) != 0) return std::strerror(errno);
+    torn_ = false;
+  }
+  std::string why;
   size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+  while (done < lines.size()) {
+    const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failure_ = std::strerror(n < 0 ? errno : EIO);
+      why = std::strerror(n < 0 ? errno : EIO);
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (failure_.empty() && flush && fdatasync(fd_) != 0) failure_ = std::strerror(errno);
-  if (!failure_.empty() && before >= 0) {
-    if (ftruncate(fd_, before) == 0 && flush) fdatasync(fd_);
+  if (why.empty() && flush && fdatasync(fd_) != 0) why = std::strerror(errno);
+  if (why.empty()) {
+    good_ += static_cast<off_t>(lines.size());
+    return why;
   }
+  torn_ = true;
+  if (ftruncate(fd_, good_) == 0) {
+    torn_ = false;
+    if (flush) fdatasync(fd_);
+  }
+  return why;
 }
 
 void JournalFile::remove() {

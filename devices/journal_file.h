@@ -4,10 +4,13 @@
 // when that is not set), named after a hash of the working folder's path. The folders made on
 // the way are readable by the user alone (0700), the file too (0600). The file is locked while a
 // process holds it open, so two holquest processes never write one journal; each entry is
-// written in one piece and flushed to the disk (fdatasync) before the program goes on. The header
+// written in one piece and flushed to the disk (fdatasync) before the program goes on; a write
+// that fails half-way is taken back, so the file ends with a whole entry after each. The header
 // goes to the disk with the first entry: a journal that holds no entry keeps no answer, and its
 // flush at start cost the first frame a disk write.
 #pragma once
+
+#include <sys/types.h>
 
 #include <memory>
 #include <string>
@@ -37,21 +40,23 @@ class JournalFile : public JournalStore {
   std::string read();
   // Empties the file (a fresh interview).
   void clear();
-  // Writes and flushes one line. A line that cannot be written is taken back (the file keeps
-  // the entries before it) and no more are written: failed() says why.
-  void append(std::string_view line) override;
-  // Writes the header line, flushed with the first entry that follows it.
+  // Writes and flushes lines: empty, or why they could not be (then the file holds the entries
+  // before them, and a later call tries again).
+  std::string append(std::string_view lines) override;
+  // Writes the header line, flushed with the first entry that follows it (and written with it
+  // where it cannot be written now).
   void begin(std::string_view header);
-  const std::string& failed() const { return failure_; }
   // Removes the file (the interview is over).
   void remove();
 
  private:
-  JournalFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  void write(std::string_view line, bool flush);
+  JournalFile(std::string path, int fd, off_t size) : path_(std::move(path)), fd_(fd), good_(size) {}
+  std::string write(std::string_view lines, bool flush);
   std::string path_;
   int fd_;
-  std::string failure_;
+  off_t good_;          // the size of the file as written whole
+  bool torn_ = false;   // a write failed after part of it reached the file
+  std::string header_;  // the header, until it is written
 };
 
 }  // namespace holventa

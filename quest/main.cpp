@@ -2,6 +2,8 @@
 // the display (the terminal, or cells for holweb); once the display is given back, one line on
 // standard error for each output of the run tells where it went, what a run ended early keeps in
 // its journal, and below them what libraries wrote while the screen was up.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -106,6 +108,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 2;
   }
+  // A file that reaches the user's file-size limit is a full disk to the journal, the printer
+  // file and drive A: (the write fails with EFBIG), not the end of the program.
+  signal(SIGXFSZ, SIG_IGN);
   KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
   if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -305,6 +306,89 @@ TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
   const std::string whole = pdfRun("whole", false);
   ASSERT_NE(whole.find("SUMMARY REPORT"), std::string::npos) << whole;
   EXPECT_EQ(pdfRun("resumed", true), whole);
+}
+
+// The journal on a disk that fills up (a file-size limit the test sets on the running program, as
+// a full disk refuses a write) and, in one row, is mended again: the questionnaire's screen stays
+// as it is, a terminal with a row below the screen says so there at once, and the exit lines
+// count the answers the file holds and name the prompt a resumed run comes back to.
+TEST_F(JournalTest, ADiskThatFillsUpIsSaidAtOnceAndTheExitLinesCountWhatTheFileHolds) {
+  const std::string kFull =
+      "The journal cannot be written (File too large): answers are not kept.";
+  const std::string kAgain = "The journal is written again: every answer is kept.";
+  const auto atZip = [](PtySession& s) { return s.waitFor("Enter your ZIP code"); };
+  const auto atCountry = [](PtySession& s) { return s.waitFor("Are you living in"); };
+  std::vector<std::string> zipScreen;  // the rows of a run whose journal never failed, at the ZIP code's prompt
+  {
+    const Place ref(dir_.path / "ref");
+    PtySession s(HOLQUEST_BINARY, ref.dir.string(), ref.launch());
+    s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\rQUEBEC\r");
+    ASSERT_TRUE(atZip(s)) << s.screenText();
+    for (int r = 1; r <= 25; ++r) zipScreen.push_back(s.row(r));
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
+  const struct Row {
+    const char* name;
+    int rows;
+    bool mended;
+    std::string exitLines;  // what the exit lines hold, in order
+    const char* resumesAt;
+  } rows[] = {
+      {"a row below the screen, the disk stays full", 26, false,
+       "holquest: the journal @ cannot be written (File too large): the last 2 answers are not "
+       "kept\nholquest: 3 answers are kept; holquest --resume goes on from \"Enter your state",
+       "Enter your state"},
+      {"an 80x25 terminal, the disk mended", 25, true,
+       "holquest: the journal @ could not be written for a while; it was written again with every "
+       "answer\nholquest: 5 answers are kept; holquest --resume goes on from \"",
+       "Are you living in"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Place place(dir_.path / (row.mended ? "mended" : "full"));
+    std::string left;
+    {
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch(), row.rows, 80);
+      s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
+      ASSERT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+      // The journal may grow by a few bytes, less than an entry: the next write is cut short.
+      const rlimit full{static_cast<rlim_t>(fs::file_size(place.journalFile()) + 10), RLIM_INFINITY};
+      ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+      s.type("QUEBEC\r");
+      ASSERT_TRUE(atZip(s)) << s.screenText();
+      if (row.rows > 25) {
+        EXPECT_TRUE(s.waitUntil([&] { return s.row(26).starts_with(kFull); })) << s.row(26);
+      }
+      for (int r = 1; r <= 25; ++r) {
+        EXPECT_EQ(s.row(r), zipScreen[static_cast<size_t>(r - 1)]) << "row " << r;
+      }
+      if (row.mended) {
+        const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &any, nullptr), 0);
+      }
+      s.type("H3C 3J7\r");
+      ASSERT_TRUE(atCountry(s)) << s.screenText();
+      if (row.rows > 25) {
+        EXPECT_TRUE(s.waitUntil([&] { return s.row(26).starts_with(row.mended ? kAgain : kFull); }))
+            << s.row(26);
+      }
+      left = s.screenText();
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    std::string want = row.exitLines;
+    want.replace(want.find('@'), 1, place.journalFile().string());
+    EXPECT_NE(place.stderrText().find(want), std::string::npos) << place.stderrText();
+    // The file holds what the lines say: a resumed run comes back to the prompt they name.
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--resume"}));
+    ASSERT_TRUE(s.waitFor(row.resumesAt)) << s.screenText();
+    if (row.mended) {
+      EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == left; })) << s.screenText();
+    }
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
 }
 
 // A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
