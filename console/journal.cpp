@@ -141,8 +141,14 @@ std::string FormatJournalEntry(const JournalEntry& entry, std::string& previousH
 
 ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
   ParsedJournal out;
+  if (!text.empty() && text.back() != '\n') {
+    const size_t lastEnd = text.rfind('\n');
+    const size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    out.torn = std::string(text.substr(whole));
+    text = text.substr(0, whole);
+  }
+  out.whole = text.size();
   if (text.empty()) return out;
-  if (text.back() != '\n') throw JournalDamaged("its last line is cut short");
   text.remove_suffix(1);
   std::string hash;
   int number = 0;
@@ -182,6 +188,14 @@ ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
   }
   out.lastHash = hash;
   return out;
+}
+
+bool TornEntryMayHoldAnAnswer(std::string_view torn) {
+  for (std::string_view tag :
+       {"date\t", "time\t", "printed\t", "printfault\t", "written\t", "diskfault\t", "listing\t"}) {
+    if (torn.starts_with(tag)) return false;
+  }
+  return true;
 }
 
 Journal::Journal(ParsedJournal recorded, JournalStore* store, Mode mode)

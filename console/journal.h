@@ -55,11 +55,19 @@ class JournalStore {
 struct ParsedJournal {
   std::vector<JournalEntry> entries;
   std::string lastHash;  // to chain the next entry from
+  // What follows the last line end: an append that an interruption cut short (a power loss
+  // leaves part of the line, or zeros). Not part of the journal; the file is cut at `whole`.
+  std::string torn;
+  size_t whole = 0;  // the bytes of the whole lines
 };
+
+// The entry cut short may have been a typed line: anything but the start of another kind of entry.
+bool TornEntryMayHoldAnAnswer(std::string_view torn);
 
 // The header line of a journal written by `version` (with its line end).
 std::string JournalHeader(std::string_view version, std::string* hash = nullptr);
-// Reads a journal's text. Empty text is an empty journal. Throws JournalDamaged.
+// Reads a journal's text. Empty text is an empty journal; a last line without its line end is
+// taken off (`torn`). Throws JournalDamaged for any other damage.
 ParsedJournal ParseJournal(std::string_view text, std::string_view version);
 // One entry as a line chained from `previousHash` (updated).
 std::string FormatJournalEntry(const JournalEntry& entry, std::string& previousHash);

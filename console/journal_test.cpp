@@ -37,6 +37,36 @@ TEST(JournalText, EntriesReadBackAsWritten) {
   }
 }
 
+// Only the text after the last line end is an append cut short: taken off, the whole lines before
+// it read as they were written. A line cut short with lines after it is damage.
+TEST(JournalText, OnlyALastLineWithoutItsLineEndIsTakenOff) {
+  std::string hash;
+  const std::string header = JournalHeader("1.0.0", &hash);
+  const std::string first = FormatJournalEntry({"line", {"Your name ?", "ANN"}}, hash);
+  const std::string second = FormatJournalEntry({"line", {"Your city ?", "MONTREAL"}}, hash);
+  const std::string half = second.substr(0, second.size() / 2);
+  const struct Row {
+    const char* name;
+    std::string text;
+    size_t entries;
+    std::string torn;
+  } rows[] = {
+      {"whole", header + first + second, 2, ""},
+      {"the last line cut", header + first + half, 1, half},
+      {"zeros after the last line end", header + first + std::string(40, '\0'), 1, std::string(40, '\0')},
+      {"the header cut", header.substr(0, 10), 0, header.substr(0, 10)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ParsedJournal read = ParseJournal(row.text, "1.0.0");
+    EXPECT_EQ(read.entries.size(), row.entries);
+    EXPECT_EQ(read.torn, row.torn);
+    EXPECT_EQ(read.whole, row.text.size() - row.torn.size());
+  }
+  EXPECT_THROW(ParseJournal(header + half + "\n" + second, "1.0.0"), JournalDamaged);
+  EXPECT_THROW(ParseJournal(header + std::string(40, '\0') + "\n" + second, "1.0.0"), JournalDamaged);
+}
+
 // A disk that takes nothing while it is full; what it holds is the file.
 struct FullAtTimes : JournalStore {
   std::string append(std::string_view lines) override {

@@ -126,6 +126,12 @@ void JournalFile::clear() {
   fdatasync(fd_);
 }
 
+void JournalFile::cut(size_t size) {
+  good_ = static_cast<off_t>(size);
+  torn_ = true;
+  if (ftruncate(fd_, good_) == 0 && fdatasync(fd_) == 0) torn_ = false;
+}
+
 std::string JournalFile::append(std::string_view lines) {
   if (header_.empty()) return write(lines, true);
   const std::string why = write(header_ + std::string(lines), true);

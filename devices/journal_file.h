@@ -40,6 +40,9 @@ class JournalFile : public JournalStore {
   std::string read();
   // Empties the file (a fresh interview).
   void clear();
+  // Cuts the file to its first `size` bytes (an entry an interruption cut short goes); where that
+  // fails now, it is done before the next write.
+  void cut(size_t size);
   // Writes and flushes lines: empty, or why they could not be (then the file holds the entries
   // before them, and a later call tries again).
   std::string append(std::string_view lines) override;

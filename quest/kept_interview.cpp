@@ -64,6 +64,11 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
     }
     try {
       recorded_ = ParseJournal(text, settings::kVersion);
+      if (recorded_.whole == 0) {
+        // Only a header cut short: no interview was ever kept in it.
+        file_->remove();
+        return end(1, "no unfinished interview is kept in " + path_);
+      }
       // The whole journal is replayed once with nothing shown, printed or written, so a damaged
       // one is never half applied.
       Journal check(recorded_, nullptr, Journal::Mode::kCheck);
@@ -85,6 +90,14 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
       return end(1, "the journal " + path_ + " cannot be resumed: " + e.what() + "; " +
                         (named_ ? "holquest --journal=" + path_ + " --new" : "holquest --new") +
                         " discards it");
+    }
+    if (!recorded_.torn.empty()) {
+      file_->cut(recorded_.whole);
+      lostTornAnswer_ = TornEntryMayHoldAnAnswer(recorded_.torn);
+      std::fprintf(stderr, "holquest: the journal %s ends in an entry cut short by an interruption: %s\n",
+                   path_.c_str(),
+                   lostTornAnswer_ ? "the last answer was lost and is asked again"
+                                   : "it is dropped, and no answer was lost");
     }
   } else if (!text.empty()) {
     int answers = -1;
@@ -144,6 +157,11 @@ void KeptInterview::finish(int status) {
       std::fprintf(stderr, "holquest: the answers are not kept (%s)\n", noJournal_.c_str());
     }
     return;
+  }
+  if (lostTornAnswer_) {
+    std::fprintf(stderr,
+                 "holquest: the last answer before the interruption was lost (the journal's last "
+                 "entry was cut short) and was asked again\n");
   }
   // Entries the journal held back (the disk was full) get one more try before anything is said.
   if (journal_) journal_->flush();

@@ -420,6 +420,12 @@ class KeptJournal : public JournalTest {
     for (const JournalEntry& e : entries) out += FormatJournalEntry(e, hash);
     return out;
   }
+  // Lines [from, to) of `all`, as they stand.
+  static std::string Joined(const std::vector<std::string>& all, size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += all[i];
+    return out;
+  }
   std::vector<JournalEntry> entries() const {
     const std::string header = lines().front();
     return ParseJournal(kept_, header.substr(header.rfind(' ', header.find('\t')) + 1,
@@ -478,6 +484,57 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   EXPECT_FALSE(fs::exists(journal_)) << "a journal without answers is left";
 }
 
+// An append cut short by an interruption (a power loss) leaves the last line without its line end,
+// part of it or zeros: --resume says so before the screen, goes on from the last whole entry, and
+// cuts the rest off before it appends; the exit lines say the answer was lost.
+TEST_F(KeptJournal, AnEntryCutShortAtTheEndIsDroppedAndItsAnswerAskedAgain) {
+  const std::vector<std::string> all = lines();
+  const JournalEntry last = entries().back();
+  ASSERT_EQ(last.tag, "line");
+  const std::string before = Joined(all, 0, all.size() - 1);  // without the last answer
+  const struct Row {
+    const char* name;
+    std::string journal;
+    bool answerLost;
+  } rows[] = {
+      {"the last answer cut mid-line", before + all.back().substr(0, all.back().size() - 10), true},
+      {"zeros in the place of the last answer", before + std::string(all.back().size(), '\0'), true},
+      {"a clock reading cut short after the last answer", kept_ + "time\t12\t0", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(journal_, row.journal);
+    {
+      PtySession s(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--resume"}));
+      if (row.answerLost) {
+        // At the prompt of the answer that was lost, with the file cut to the whole entries.
+        std::string prompt = last.fields[0];
+        while (prompt.back() == '?' || prompt.back() == ' ') prompt.pop_back();
+        ASSERT_TRUE(s.waitFor(prompt)) << prompt << "\n" << s.screenText();
+        EXPECT_TRUE(s.waitUntil([&] { return ReadFile(journal_) == before; }));
+        s.type(last.fields[1] + "\r");
+      }
+      ASSERT_TRUE(AtPrompt(s, kScript[3])) << s.screenText();
+      EXPECT_EQ(ReadFile(journal_), kept_) << "not the journal of the run never cut short";
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    const std::string err = place_.stderrText();
+    const std::string said = "holquest: the journal " + journal_.string() +
+                             " ends in an entry cut short by an interruption: " +
+                             (row.answerLost ? "the last answer was lost and is asked again\n"
+                                             : "it is dropped, and no answer was lost\n");
+    EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+    EXPECT_EQ(err.find("the last answer before the interruption was lost") != std::string::npos,
+              row.answerLost)
+        << err;
+    EXPECT_NE(err.find("holquest: 22 answers are kept; holquest --resume goes on from \"Do you "
+                       "feel better after"),
+              std::string::npos)
+        << err;
+  }
+}
+
 TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
   const std::vector<std::string> all = lines();
   std::string header = all.front();
@@ -498,7 +555,11 @@ TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
     std::string journal;
     std::string says;
   } rows[] = {
-      {"truncated mid-line", kept_.substr(0, kept_.size() - 10), "its last line is cut short"},
+      {"a line cut short with entries after it", Joined(all, 0, 5) + all[5].substr(0, 12) + Joined(all, 6, all.size()),
+       "line 6 is not"},
+      {"zeros in the place of a line with entries after it",
+       Joined(all, 0, 5) + std::string(all[5].size(), '\0') + Joined(all, 6, all.size()),
+       "line 6 is not"},
       {"an extra line", kept_ + all[3], "line " + std::to_string(all.size() + 1) + " is not the one written there"},
       {"a line the prompt refuses", Rechained(header, headerHash, refused), "the line was typed at \""},
       {"another version", Rechained(otherHeader, otherHash, entries()),
