@@ -17,18 +17,25 @@
 #include <string_view>
 
 #include "console/journal.h"
+#include "devices/readiness.h"
 
 namespace holventa {
 
 // The default journal of the working folder; makes its folder when missing. Empty with `error`
-// set when there is no place for it (no home folder, a folder that cannot be made).
-std::string DefaultJournalPath(std::string& error);
+// set when there is no place for it (no home folder, a folder that cannot be made). With
+// `makeFolder` false, the path alone.
+std::string DefaultJournalPath(std::string& error, bool makeFolder = true);
+
+// --check's view of the journal at `path`, opening nothing and making nothing: ready, or why it
+// cannot be used (kNever: the start is refused).
+Readiness CheckJournal(const std::string& path);
 
 class JournalFile : public JournalStore {
  public:
   enum class Status { kOpen, kInUse, kFailed };
   // Opens `path` (made when missing, never through a symbolic link) and locks it. `error` says why
-  // it failed.
+  // it failed: no file there can be the journal (a symbolic link, a folder, a FIFO, no permission,
+  // another user's file, a mode that cannot be made 0600), or another process holds it (kInUse).
   static std::unique_ptr<JournalFile> Open(const std::string& path, Status& status,
                                            std::string& error);
   ~JournalFile() override;

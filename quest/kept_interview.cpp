@@ -45,14 +45,16 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
   if (opened == JournalFile::Status::kInUse) {
     return end(1, "the interview kept in " + path_ + " is in use by another holquest");
   }
+  if (!file_ && !path_.empty()) {
+    // Refused before the first question, as another user's drive A: is: the user learns it before
+    // typing an answer, and another file takes the answers.
+    return end(1, "the journal " + path_ + " cannot be used: " + error +
+                      "; name a file of your own with --journal=FILE");
+  }
   if (!file_) {
-    // Nothing to resume or discard there; an interview can still run, without a journal.
-    if (cmd.resume || cmd.fresh) {
-      return end(1, "the journal " + path_ + " cannot be opened: " + error);
-    }
-    noJournal_ = (path_.empty() ? "no journal can be kept: " : "the journal " + path_ +
-                                                                    " cannot be opened: ") +
-                 error;
+    // No place for a journal at all: the interview runs without one, said beside the screen.
+    if (cmd.resume || cmd.fresh) return end(1, "no journal can be kept: " + error);
+    noJournal_ = "no journal can be kept: " + error;
     return true;
   }
   if (cmd.fresh) file_->clear();
@@ -132,6 +134,7 @@ int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Cl
     // The journal's state beside the screen, as it changes: the screen itself stays the
     // questionnaire's.
     journal_->onStoreChange([&display](const std::string& sentence) { display.note(sentence); });
+    if (!noJournal_.empty()) display.note("No journal is kept: answers are not kept if the run stops.");
     JournalKeyboard keyboard(*journal_, &display);
     JournalClock keptClock(*journal_, fixedClock != nullptr ? fixedClock : &system);
     Console console(screen, keyboard, keptClock);

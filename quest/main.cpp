@@ -13,6 +13,7 @@
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/held_stderr.h"
+#include "devices/journal_file.h"
 #include "devices/paths.h"
 #include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
@@ -47,8 +48,19 @@ int Check(const CommandLine& cmd) {
   const Readiness drive = CheckDriveA(cmd.driveA, cmd.createDriveA);
   std::printf("drive A: %s: %s\n", Printable(LexicallyNormal(AbsolutePath(cmd.driveA))).c_str(),
               Printable(drive.said()).c_str());
-  return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady ? 0
-                                                                                              : 1;
+  bool journalUsable = true;
+  if (std::string error, path = cmd.journal.empty() ? DefaultJournalPath(error, false) : cmd.journal;
+      path.empty()) {
+    std::printf("journal: none can be kept: %s\n", Printable(error).c_str());
+  } else {
+    const Readiness journal = CheckJournal(path);
+    journalUsable = journal.state == Readiness::State::kReady;
+    std::printf("journal %s: %s\n", Printable(path).c_str(), Printable(journal.said()).c_str());
+  }
+  return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady &&
+                 journalUsable
+             ? 0
+             : 1;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -389,6 +390,72 @@ TEST_F(JournalTest, ADiskThatFillsUpIsSaidAtOnceAndTheExitLinesCountWhatTheFileH
     s.type("\x03");
     EXPECT_EQ(s.waitForExit(), 130);
   }
+}
+
+// A journal that cannot be the user's is refused before the first question with one line, the
+// terminal untouched and nothing changed there, and --check says so on the journal's line.
+TEST_F(JournalTest, AJournalThatCannotBeUsedIsRefusedBeforeTheFirstQuestion) {
+  const Place place(dir_.path / "run");
+  place.mendPrinter();
+  const fs::path at = place.dir / "journal";
+  const struct Row {
+    const char* name;
+    std::function<void()> make;
+    std::string says;
+  } rows[] = {
+      {"a symbolic link", [&] { fs::create_symlink(place.dir / "elsewhere", at); },
+       "it is a symbolic link"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a folder", [&] { fs::create_directory(at); }, "it is a folder"},
+      {"another user's file",
+       [&] {
+         WriteFile(at, "kept\n");
+         chmod(at.c_str(), 0644);
+         // As root the file is given to nobody; a user who is not root is given /etc/passwd.
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+         } else {
+           fs::remove(at);
+         }
+       },
+       "it belongs to another user (uid "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(at);
+    row.make();
+    const fs::path journal = geteuid() == 0 || std::string(row.name) != "another user's file"
+                                 ? at
+                                 : fs::path("/etc/passwd");
+    const int modeBefore = ModeOf(journal);
+    {
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--journal=" + journal.string()}));
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+    }
+    const std::string err = place.stderrText();
+    const std::string head = "holquest: the journal " + journal.string() + " cannot be used: ";
+    EXPECT_EQ(err.rfind(head + row.says, 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with("; name a file of your own with --journal=FILE\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ModeOf(journal), modeBefore);
+    const std::string checked = CommandOutput(
+        "cd '" + place.dir.string() + "' && " HOLQUEST_BINARY " --check --printer=" +
+        place.printerFile().string() + " --drive-a=A --journal=" + journal.string() + "; echo $?");
+    EXPECT_NE(checked.find("\njournal " + journal.string() + ": cannot be used: " + row.says),
+              std::string::npos)
+        << checked;
+    EXPECT_TRUE(checked.ends_with("\n1\n")) << checked;
+  }
+  // The working folder's journal, not made yet: ready, and --check makes nothing.
+  const std::string checked = CommandOutput("cd '" + place.dir.string() + "' && XDG_STATE_HOME='" +
+                                            (place.dir / "state").string() + "' " HOLQUEST_BINARY
+                                            " --check --printer=" + place.printerFile().string() +
+                                            " --drive-a=A; echo $?");
+  EXPECT_NE(checked.find(": ready, the file and its folder are made at start-up\n"), std::string::npos)
+      << checked;
+  EXPECT_TRUE(checked.ends_with("\n0\n")) << checked;
+  EXPECT_FALSE(fs::exists(place.dir / "state")) << "--check made the state folder";
 }
 
 // A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
