@@ -151,6 +151,10 @@ bool CellMirror::apply(std::string_view line) {
     end_ = true;
     return true;
   }
+  if (line.starts_with("j ") && line.size() > 2) {
+    journalState_ = std::string(line.substr(2));
+    return true;
+  }
   if (line.starts_with("c ")) {
     const auto f = Fields(line.substr(2), 2);
     if (!f) return false;

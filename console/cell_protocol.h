@@ -17,6 +17,9 @@
 //   c ROW COL                     the cursor; ends a frame: what came before it is one screen
 //   w                             the program waits for a key (after the frame it waits on)
 //   b                             a beep: the key typed was refused
+//   j TEXT                        the journal's state, for a line beside the screen: TEXT is a
+//                                 sentence (the journal cannot be written and answers are not
+//                                 kept, or it is written again); the next j takes its place
 //   e                             the interview is over and its outputs are in place; the
 //                                 program removes its journal once the display answers e (a
 //                                 display that does not answer leaves the journal, so that a
@@ -102,6 +105,8 @@ class CellMirror {
   int frames() const { return frames_; }
   int waits() const { return waits_; }
   int beeps() const { return beeps_; }
+  // The TEXT of the last `j`: the journal's state; empty before one.
+  const std::string& journalState() const { return journalState_; }
 
  private:
   std::array<std::array<char32_t, Screen::kCols>, Screen::kRows> chars_{};
@@ -110,6 +115,7 @@ class CellMirror {
   bool hello_ = false;
   bool end_ = false;
   int frames_ = 0, waits_ = 0, beeps_ = 0;
+  std::string journalState_;
 };
 
 }  // namespace holventa

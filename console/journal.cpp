@@ -141,8 +141,14 @@ std::string FormatJournalEntry(const JournalEntry& entry, std::string& previousH
 
 ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
   ParsedJournal out;
+  if (!text.empty() && text.back() != '\n') {
+    const size_t lastEnd = text.rfind('\n');
+    const size_t whole = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+    out.torn = std::string(text.substr(whole));
+    text = text.substr(0, whole);
+  }
+  out.whole = text.size();
   if (text.empty()) return out;
-  if (text.back() != '\n') throw JournalDamaged("its last line is cut short");
   text.remove_suffix(1);
   std::string hash;
   int number = 0;
@@ -184,6 +190,14 @@ ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
   return out;
 }
 
+bool TornEntryMayHoldAnAnswer(std::string_view torn) {
+  for (std::string_view tag :
+       {"date\t", "time\t", "printed\t", "printfault\t", "written\t", "diskfault\t", "listing\t"}) {
+    if (torn.starts_with(tag)) return false;
+  }
+  return true;
+}
+
 Journal::Journal(ParsedJournal recorded, JournalStore* store, Mode mode)
     : entries_(std::move(recorded.entries)),
       hash_(std::move(recorded.lastHash)),
@@ -215,10 +229,44 @@ const JournalEntry* Journal::nextBesidesClock() const {
   return nullptr;
 }
 
+// An entry the store does not take is held, with those after it, and offered again with the next
+// one: the chain of hashes runs through every entry, so none may be left out of the file.
 void Journal::record(JournalEntry entry) {
-  if (entry.tag == "line") ++recordedAnswers_;
   if (store_ == nullptr) return;
-  store_->append(FormatJournalEntry(entry, hash_));
+  if (entry.tag == "line") {
+    if (unkeptAnswers_++ == 0) firstUnkeptPrompt_ = entry.fields[0];
+  }
+  unkept_ += FormatJournalEntry(entry, hash_);
+  flush();
+}
+
+bool Journal::flush() {
+  if (store_ == nullptr || unkept_.empty()) return true;
+  const std::string why = store_->append(unkept_);
+  if (why.empty()) {
+    unkept_.clear();
+    keptAnswers_ += unkeptAnswers_;
+    unkeptAnswers_ = 0;
+    firstUnkeptPrompt_.clear();
+    if (!storeFailure_.empty()) {
+      storeFailure_.clear();
+      if (told_) told_(JournalWrittenAgainSentence());
+    }
+    return true;
+  }
+  const bool news = storeFailure_.empty();
+  storeFailure_ = why;
+  failedOnce_ = true;
+  if (news && told_) told_(JournalNotWrittenSentence(why));
+  return false;
+}
+
+std::string JournalNotWrittenSentence(std::string_view why) {
+  return "The journal cannot be written (" + std::string(why) + "): answers are not kept.";
+}
+
+std::string JournalWrittenAgainSentence() {
+  return "The journal is written again: every answer is kept.";
 }
 
 namespace {

@@ -43,22 +43,31 @@ struct JournalEntry {
   bool operator==(const JournalEntry&) const = default;
 };
 
-// Where recorded entries go: each call gets one whole text line with its line end, and returns
-// once it is on the disk.
+// Where recorded entries go: each call gets whole text lines with their line ends, and returns
+// once they are on the disk: an empty string. When they cannot all be put there, none of them is
+// kept and the call returns why (for the user: "No space left on device").
 class JournalStore {
  public:
   virtual ~JournalStore() = default;
-  virtual void append(std::string_view line) = 0;
+  virtual std::string append(std::string_view lines) = 0;
 };
 
 struct ParsedJournal {
   std::vector<JournalEntry> entries;
   std::string lastHash;  // to chain the next entry from
+  // What follows the last line end: an append that an interruption cut short (a power loss
+  // leaves part of the line, or zeros). Not part of the journal; the file is cut at `whole`.
+  std::string torn;
+  size_t whole = 0;  // the bytes of the whole lines
 };
+
+// The entry cut short may have been a typed line: anything but the start of another kind of entry.
+bool TornEntryMayHoldAnAnswer(std::string_view torn);
 
 // The header line of a journal written by `version` (with its line end).
 std::string JournalHeader(std::string_view version, std::string* hash = nullptr);
-// Reads a journal's text. Empty text is an empty journal. Throws JournalDamaged.
+// Reads a journal's text. Empty text is an empty journal; a last line without its line end is
+// taken off (`torn`). Throws JournalDamaged for any other damage.
 ParsedJournal ParseJournal(std::string_view text, std::string_view version);
 // One entry as a line chained from `previousHash` (updated).
 std::string FormatJournalEntry(const JournalEntry& entry, std::string& previousHash);
@@ -83,11 +92,24 @@ class Journal {
   void record(JournalEntry entry);
   [[noreturn]] void damaged(const std::string& why) const;
 
-  // Lines typed at prompts and recorded by this run (not those replayed).
-  int recordedAnswers() const { return recordedAnswers_; }
-  // The prompt of the read in progress, or of the last one: where a resumed run goes on.
+  // Lines typed at prompts that this run has put on the disk (not those replayed), and those
+  // taken since the store last took an entry, held to be written with the next one.
+  int keptAnswers() const { return keptAnswers_; }
+  int unkeptAnswers() const { return unkeptAnswers_; }
+  // Why the store took nothing at its last try; empty while it takes every entry.
+  const std::string& storeFailure() const { return storeFailure_; }
+  // The store has failed once in this run, whether or not it took the entries again since.
+  bool storeFailedOnce() const { return failedOnce_; }
+  // Tries the entries held back once more (at the end of a run): true when none is left.
+  bool flush();
+  // Told with a sentence when the store stops taking entries and when it takes them again.
+  void onStoreChange(std::function<void(const std::string&)> told) { told_ = std::move(told); }
+  // The prompt of the read in progress, or of the last one.
   const std::string& prompt() const { return prompt_; }
   void setPrompt(std::string p) { prompt_ = std::move(p); }
+  // Where a run resumed on what the store holds goes on: the prompt of the first line it did not
+  // take, or else the read in progress.
+  const std::string& resumesAt() const { return unkeptAnswers_ > 0 ? firstUnkeptPrompt_ : prompt_; }
 
  private:
   std::vector<JournalEntry> entries_;
@@ -95,9 +117,19 @@ class Journal {
   std::string hash_;
   JournalStore* store_;
   Mode mode_;
-  int recordedAnswers_ = 0;
+  std::string unkept_;  // entries the store did not take, in order, each with its line end
+  int keptAnswers_ = 0;
+  int unkeptAnswers_ = 0;
+  std::string firstUnkeptPrompt_;
+  std::string storeFailure_;
+  bool failedOnce_ = false;
+  std::function<void(const std::string&)> told_;
   std::string prompt_;
 };
+
+// What the journal's state line beside the screen says.
+std::string JournalNotWrittenSentence(std::string_view why);
+std::string JournalWrittenAgainSentence();
 
 // The prompt a read waits at: the cursor's row up to the cursor, blanks at either end dropped
 // (with the row above that holds text, where the prompt is no more than its "?").
@@ -110,6 +142,9 @@ class JournalKeyboard : public Keyboard {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  void note(std::string_view sentence) override {
+    if (inner_ != nullptr) inner_->note(sentence);
+  }
   // While replaying, the journal's next line is waiting (a notice ends at once); then the
   // keyboard's own answer.
   bool keyWaiting(int waitMs) override;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "console/screen.h"
@@ -40,6 +41,10 @@ class Keyboard {
   // Shows `screen` without waiting for a key (before the program pauses on its own).
   virtual void show(Screen& screen) = 0;
   virtual void beep() {}
+  // A sentence on the state of the program for a line beside the screen, never on it (the
+  // journal's: answers no longer kept, or kept again), shown at once where the display has room
+  // for it; the next one takes its place. A keyboard that wraps another forwards it.
+  virtual void note(std::string_view) {}
   // Waits up to `waitMs` milliseconds for a key and tells whether one is waiting; the key is not
   // taken (the next nextKey returns it), and 0 only looks. A notice that stands a while ends with
   // it, so keys typed ahead are not held up. Throws BreakPressed as nextKey does. A keyboard that

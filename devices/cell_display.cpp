@@ -59,6 +59,12 @@ void CellDisplay::beep() {
   send("b\n");
 }
 
+void CellDisplay::note(std::string_view sentence) {
+  std::string message = "j ";
+  for (const char c : sentence) message += c >= 32 && c < 127 ? c : '?';
+  send(message + "\n");
+}
+
 bool CellDisplay::waitForInput(int timeoutMs) {
   pollfd pfd[2] = {{fd_, POLLIN, 0}, {SignalWakeFd(), POLLIN, 0}};
   const int n = poll(pfd, 2, timeoutMs);

@@ -22,6 +22,8 @@ class CellDisplay : public Keyboard {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  // The protocol's `j`.
+  void note(std::string_view sentence) override;
   bool keyWaiting(int waitMs) override;
 
  private:

@@ -26,6 +26,12 @@ std::string Hash16(std::string_view s) {
   return text;
 }
 
+std::string ParentFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 // Makes each missing folder of `path` (absolute) for the user alone.
 bool MakeFolders(const std::string& path, std::string& error) {
   for (size_t at = 1; at <= path.size(); ++at) {
@@ -45,7 +51,7 @@ bool MakeFolders(const std::string& path, std::string& error) {
 
 }  // namespace
 
-std::string DefaultJournalPath(std::string& error) {
+std::string DefaultJournalPath(std::string& error, bool makeFolder) {
   std::string state;
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
     state = xdg;
@@ -67,22 +73,48 @@ std::string DefaultJournalPath(std::string& error) {
     return "";
   }
   const std::string folder = state + "/holventa";
-  if (!MakeFolders(folder, error)) return "";
+  if (makeFolder && !MakeFolders(folder, error)) return "";
   return folder + "/holquest-" + Hash16(cwd.get()) + ".journal";
 }
+
+namespace {
+
+// Why the file at `path` (or the one to be made there) cannot be the user's journal; empty when it
+// can. What stands there is looked at, never what a link leads to.
+std::string WhyNotUsable(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_uid != ::geteuid()) {
+    return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+  }
+  return "";
+}
+
+}  // namespace
 
 std::unique_ptr<JournalFile> JournalFile::Open(const std::string& path, Status& status,
                                                std::string& error) {
   status = Status::kFailed;
-  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // O_NONBLOCK: a FIFO at the name is refused below rather than waited on.
+  const int fd = ::open(path.c_str(),
+                        O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
-    error = std::strerror(errno);
+    const int e = errno;
+    struct stat st {};
+    const std::string why = ::lstat(path.c_str(), &st) == 0 ? WhyNotUsable(st) : "";
+    error = why.empty() ? std::strerror(e) : why;
     return nullptr;
   }
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
     ::close(fd);
-    error = "not a regular file";
+    return nullptr;
+  }
+  if (const std::string why = WhyNotUsable(st); !why.empty()) {
+    ::close(fd);
+    error = why;
     return nullptr;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -92,10 +124,41 @@ std::unique_ptr<JournalFile> JournalFile::Open(const std::string& path, Status& 
     error = std::strerror(e);
     return nullptr;
   }
-  // A file left readable by others (made by hand, or by a wider umask) is the user's alone now.
-  if ((st.st_mode & 077) != 0) fchmod(fd, 0600);
+  // A file left readable by others (made by hand, or by a wider umask) is the user's alone now,
+  // or not used at all.
+  if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) != 0) {
+    error = std::string("its mode cannot be made 0600: ") + std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   status = Status::kOpen;
-  return std::unique_ptr<JournalFile>(new JournalFile(path, fd));
+  return std::unique_ptr<JournalFile>(new JournalFile(path, fd, st.st_size));
+}
+
+Readiness CheckJournal(const std::string& path) {
+  using State = Readiness::State;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    if (errno != ENOENT) return {State::kNever, std::string("cannot be used: ") + std::strerror(errno), ""};
+    const std::string folder = ParentFolder(path);
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 && errno == ENOENT) {
+      return {State::kReady, "ready, the file and its folder are made at start-up", ""};
+    }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      return {State::kNever, "cannot be used: " + folder + ": " + std::strerror(errno), ""};
+    }
+    return {State::kReady, "ready, the file is made at start-up", ""};
+  }
+  if (const std::string why = WhyNotUsable(st); !why.empty()) {
+    return {State::kNever, "cannot be used: " + why, ""};
+  }
+  if (::faccessat(AT_FDCWD, path.c_str(), R_OK | W_OK, AT_EACCESS) != 0) {
+    return {State::kNever, std::string("cannot be used: ") + std::strerror(errno), ""};
+  }
+  return {State::kReady, st.st_size > 0 ? "ready, it keeps an interview (--resume, --new)" : "ready", ""};
 }
 
 JournalFile::~JournalFile() {
@@ -119,36 +182,58 @@ std::string JournalFile::read() {
 }
 
 void JournalFile::clear() {
-  if (ftruncate(fd_, 0) != 0 && failure_.empty()) failure_ = std::strerror(errno);
+  if (ftruncate(fd_, 0) == 0) {
+    good_ = 0;
+    torn_ = false;
+  }
   fdatasync(fd_);
 }
 
-void JournalFile::append(std::string_view line) {
-  write(line, true);
+void JournalFile::cut(size_t size) {
+  good_ = static_cast<off_t>(size);
+  torn_ = true;
+  if (ftruncate(fd_, good_) == 0 && fdatasync(fd_) == 0) torn_ = false;
+}
+
+std::string JournalFile::append(std::string_view lines) {
+  if (header_.empty()) return write(lines, true);
+  const std::string why = write(header_ + std::string(lines), true);
+  if (why.empty()) header_.clear();
+  return why;
 }
 
 void JournalFile::begin(std::string_view header) {
-  write(header, false);
+  if (!write(header, false).empty()) header_ = std::string(header);
 }
 
-void JournalFile::write(std::string_view line, bool flush) {
-  if (!failure_.empty()) return;
-  struct stat st {};
-  const off_t before = fstat(fd_, &st) == 0 ? st.st_size : -1;
+std::string JournalFile::write(std::string_view lines, bool flush) {
+  // What a failed write left of itself goes first: the next entry follows a whole one.
+  if (torn_) {
+    if (ftruncate(fd_, good_) != 0) return std::strerror(errno);
+    torn_ = false;
+  }
+  std::string why;
   size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
+  while (done < lines.size()) {
+    const ssize_t n = ::write(fd_, lines.data() + done, lines.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failure_ = std::strerror(n < 0 ? errno : EIO);
+      why = std::strerror(n < 0 ? errno : EIO);
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (failure_.empty() && flush && fdatasync(fd_) != 0) failure_ = std::strerror(errno);
-  if (!failure_.empty() && before >= 0) {
-    if (ftruncate(fd_, before) == 0 && flush) fdatasync(fd_);
+  if (why.empty() && flush && fdatasync(fd_) != 0) why = std::strerror(errno);
+  if (why.empty()) {
+    good_ += static_cast<off_t>(lines.size());
+    return why;
   }
+  torn_ = true;
+  if (ftruncate(fd_, good_) == 0) {
+    torn_ = false;
+    if (flush) fdatasync(fd_);
+  }
+  return why;
 }
 
 void JournalFile::remove() {

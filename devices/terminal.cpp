@@ -111,6 +111,8 @@ struct Terminal::State {
   std::deque<Key> queued;
   Screen* shown = nullptr;  // the screen last drawn, drawn again after a resize or a stop
   bool resized = false;
+  std::string note;         // the line below the screen
+  bool noteDrawn = true;
 
   explicit State(bool u) : utf8(u), decoder(u) {}
 
@@ -192,6 +194,7 @@ struct Terminal::State {
     if (LINES == placedLines && COLS == placedCols) return;
     placedLines = LINES;
     placedCols = COLS;
+    noteDrawn = false;
     top = LINES > Screen::kRows ? (LINES - Screen::kRows) / 2 : 0;
     left = COLS > Screen::kCols ? (COLS - Screen::kCols) / 2 : 0;
     if (LINES <= Screen::kRows && COLS <= Screen::kCols) return;  // no border to paint
@@ -203,6 +206,22 @@ struct Terminal::State {
             y >= top && y < top + Screen::kRows && x >= left && x < left + Screen::kCols;
         if (!inside) mvadd_wch(y, x, border);
       }
+    }
+  }
+
+  // The note on the row below the screen, in the border's colours, as wide as the screen; where
+  // the terminal has no row below the screen, nowhere.
+  void drawNote() {
+    noteDrawn = true;
+    const int row = top + Screen::kRows;
+    if (row >= LINES) return;
+    const int width = std::min(Screen::kCols, COLS - left);
+    for (int x = 0; x < width; ++x) {
+      const std::uint8_t ch =
+          x < static_cast<int>(note.size()) ? static_cast<std::uint8_t>(note[static_cast<size_t>(x)]) : ' ';
+      const cchar_t* cell = nullptr;
+      cursesCell(Cell{ch, 7, kBorderBg}, &cell);
+      mvadd_wch(row, left + x, cell);
     }
   }
 
@@ -314,6 +333,7 @@ bool Terminal::present(Screen& screen) {
     return false;
   }
   state_->place();
+  if (!state_->noteDrawn) state_->drawNote();
   // Only the changed cells go into the window, a row's changed span at a time; a row the terminal
   // cannot show (row 25 of a 24-row terminal, which holds nothing then) is drawn again after the
   // resize that would show it.
@@ -354,6 +374,19 @@ void Terminal::show(Screen& screen) {
 
 void Terminal::beep() {
   ::beep();
+}
+
+void Terminal::note(std::string_view sentence) {
+  state_->note.clear();
+  for (const char c : sentence) state_->note += c >= 32 && c < 127 ? c : '?';
+  state_->noteDrawn = false;
+  // At once, where the screen stands on the terminal now; else with the next frame that fits.
+  if (state_->restored || !state_->fits || state_->placedLines == 0) return;
+  int y = 0, x = 0;
+  getyx(stdscr, y, x);
+  state_->drawNote();
+  move(y, x);
+  refresh();
 }
 
 bool Terminal::keyWaiting(int waitMs) {

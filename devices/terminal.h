@@ -29,6 +29,9 @@ class Terminal : public Keyboard, private SignalListener {
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
   void beep() override;
+  // On the first row below the screen, where the terminal has one (a terminal of 80x25 has no
+  // room for it: nothing is shown).
+  void note(std::string_view sentence) override;
   // Polls the keyboard beside the signals until the time is up: a resize or a stop meanwhile is
   // attended and the wait goes on; an ending signal ends it (BreakPressed).
   bool keyWaiting(int waitMs) override;

@@ -37,7 +37,10 @@ const Lines kTyped = {
     "", ""};     // the checklist, the label
 
 struct MemoryStore : JournalStore {
-  void append(std::string_view line) override { text += line; }
+  std::string append(std::string_view lines) override {
+    text += lines;
+    return "";
+  }
   std::string text;
 };
 

@@ -45,14 +45,16 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
   if (opened == JournalFile::Status::kInUse) {
     return end(1, "the interview kept in " + path_ + " is in use by another holquest");
   }
+  if (!file_ && !path_.empty()) {
+    // Refused before the first question, as another user's drive A: is: the user learns it before
+    // typing an answer, and another file takes the answers.
+    return end(1, "the journal " + path_ + " cannot be used: " + error +
+                      "; name a file of your own with --journal=FILE");
+  }
   if (!file_) {
-    // Nothing to resume or discard there; an interview can still run, without a journal.
-    if (cmd.resume || cmd.fresh) {
-      return end(1, "the journal " + path_ + " cannot be opened: " + error);
-    }
-    noJournal_ = (path_.empty() ? "no journal can be kept: " : "the journal " + path_ +
-                                                                    " cannot be opened: ") +
-                 error;
+    // No place for a journal at all: the interview runs without one, said beside the screen.
+    if (cmd.resume || cmd.fresh) return end(1, "no journal can be kept: " + error);
+    noJournal_ = "no journal can be kept: " + error;
     return true;
   }
   if (cmd.fresh) file_->clear();
@@ -64,6 +66,11 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
     }
     try {
       recorded_ = ParseJournal(text, settings::kVersion);
+      if (recorded_.whole == 0) {
+        // Only a header cut short: no interview was ever kept in it.
+        file_->remove();
+        return end(1, "no unfinished interview is kept in " + path_);
+      }
       // The whole journal is replayed once with nothing shown, printed or written, so a damaged
       // one is never half applied.
       Journal check(recorded_, nullptr, Journal::Mode::kCheck);
@@ -85,6 +92,14 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
       return end(1, "the journal " + path_ + " cannot be resumed: " + e.what() + "; " +
                         (named_ ? "holquest --journal=" + path_ + " --new" : "holquest --new") +
                         " discards it");
+    }
+    if (!recorded_.torn.empty()) {
+      file_->cut(recorded_.whole);
+      lostTornAnswer_ = TornEntryMayHoldAnAnswer(recorded_.torn);
+      std::fprintf(stderr, "holquest: the journal %s ends in an entry cut short by an interruption: %s\n",
+                   path_.c_str(),
+                   lostTornAnswer_ ? "the last answer was lost and is asked again"
+                                   : "it is dropped, and no answer was lost");
     }
   } else if (!text.empty()) {
     int answers = -1;
@@ -116,6 +131,10 @@ int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Cl
   JournalPrinter keptPrinter(*journal_, &printer, printer.makesItsOutputAnew());
   JournalDrive keptDrive(*journal_, &drive);
   const auto interview = [&](Screen& screen, Keyboard& display, Clock& system) {
+    // The journal's state beside the screen, as it changes: the screen itself stays the
+    // questionnaire's.
+    journal_->onStoreChange([&display](const std::string& sentence) { display.note(sentence); });
+    if (!noJournal_.empty()) display.note("No journal is kept: answers are not kept if the run stops.");
     JournalKeyboard keyboard(*journal_, &display);
     JournalClock keptClock(*journal_, fixedClock != nullptr ? fixedClock : &system);
     Console console(screen, keyboard, keptClock);
@@ -124,8 +143,10 @@ int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Cl
   };
   // The screen is the terminal's, or goes as cells to holweb.
   cellsFd_ = cellsFd;
-  return cellsFd >= 0 ? RunOnCellsWith("holquest", cellsFd, interview)
-                      : RunOnTerminalWith("holquest", interview);
+  const int status = cellsFd >= 0 ? RunOnCellsWith("holquest", cellsFd, interview)
+                                  : RunOnTerminalWith("holquest", interview);
+  journal_->onStoreChange(nullptr);
+  return status;
 }
 
 void KeptInterview::finish(int status) {
@@ -140,16 +161,35 @@ void KeptInterview::finish(int status) {
     }
     return;
   }
-  // What the file holds: the answers it was resumed with and those this run added.
-  const int answers = Answers(recorded_) + (journal_ ? journal_->recordedAnswers() : 0);
-  if ((status == 0 && endRecorded) || answers == 0) {
+  if (lostTornAnswer_) {
+    std::fprintf(stderr,
+                 "holquest: the last answer before the interruption was lost (the journal's last "
+                 "entry was cut short) and was asked again\n");
+  }
+  // Entries the journal held back (the disk was full) get one more try before anything is said.
+  if (journal_) journal_->flush();
+  // What the file holds: the answers it was resumed with and those of this run that reached it.
+  const int answers = Answers(recorded_) + (journal_ ? journal_->keptAnswers() : 0);
+  const int unkept = journal_ ? journal_->unkeptAnswers() : 0;
+  if ((status == 0 && endRecorded) || (answers == 0 && unkept == 0)) {
     file_->remove();
     return;
   }
-  if (!file_->failed().empty()) {
+  if (unkept > 0) {
+    const std::string lost = unkept == 1 ? "the last answer is" : "the last " + std::to_string(unkept) + " answers are";
+    if (answers == 0) {
+      file_->remove();
+      std::fprintf(stderr, "holquest: the answers are not kept (the journal %s cannot be written: %s)\n",
+                   path_.c_str(), journal_->storeFailure().c_str());
+      return;
+    }
+    std::fprintf(stderr, "holquest: the journal %s cannot be written (%s): %s not kept\n",
+                 path_.c_str(), journal_->storeFailure().c_str(), lost.c_str());
+  } else if (journal_ && journal_->storeFailedOnce()) {
     std::fprintf(stderr,
-                 "holquest: the journal %s could not be written (%s): not every answer is kept\n",
-                 path_.c_str(), file_->failed().c_str());
+                 "holquest: the journal %s could not be written for a while; it was written again "
+                 "with every answer\n",
+                 path_.c_str());
   }
   if (status == 0) {
     std::fprintf(stderr,
@@ -158,8 +198,9 @@ void KeptInterview::finish(int status) {
                  AnswersKept(answers).c_str(), resumeCommand().c_str());
     return;
   }
-  // Where the run waited last; a run that never came to the terminal where the check stopped.
-  std::string prompt = journal_ && !journal_->prompt().empty() ? journal_->prompt() : resumesAt_;
+  // Where a run resumed on the file goes on: after its last answer; a run that never came to the
+  // terminal where the check stopped.
+  std::string prompt = journal_ && !journal_->resumesAt().empty() ? journal_->resumesAt() : resumesAt_;
   prompt = Cp437ToUtf8(prompt);
   std::fprintf(stderr, "holquest: %s; %s goes on from \"%s\"\n", AnswersKept(answers).c_str(),
                resumeCommand().c_str(), prompt.c_str());

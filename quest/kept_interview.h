@@ -7,6 +7,9 @@
 //                written); a damaged one ends the program with one line and status 1, kept as
 //                it is. Then the run replays it on the terminal without drawing and waits at the
 //                prompt where it stopped.
+//                A last line without its line end (an append cut short by a power loss) is cut
+//                off and said, before the screen and in the exit lines; the answer it held is
+//                asked again.
 //   --new        the journal is emptied and a fresh interview starts.
 // A journal that another holquest holds is refused. After the closing screen the journal is
 // removed: on the cell display once the display has recorded the end (the protocol's `e`), so
@@ -43,6 +46,7 @@ class KeptInterview {
   std::string noJournal_;  // why no journal is kept, when none is
   bool named_ = false;
   std::string resumesAt_;  // the prompt where the replay of the journal ends
+  bool lostTornAnswer_ = false;  // the journal ended in a typed line cut short, dropped at start
   int cellsFd_ = -1;       // the cell display's socket, when the run was on one
   std::unique_ptr<JournalFile> file_;
   ParsedJournal recorded_;

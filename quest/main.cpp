@@ -2,6 +2,8 @@
 // the display (the terminal, or cells for holweb); once the display is given back, one line on
 // standard error for each output of the run tells where it went, what a run ended early keeps in
 // its journal, and below them what libraries wrote while the screen was up.
+#include <signal.h>
+
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "devices/command_line.h"
 #include "devices/folder_drive.h"
 #include "devices/held_stderr.h"
+#include "devices/journal_file.h"
 #include "devices/paths.h"
 #include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
@@ -45,8 +48,19 @@ int Check(const CommandLine& cmd) {
   const Readiness drive = CheckDriveA(cmd.driveA, cmd.createDriveA);
   std::printf("drive A: %s: %s\n", Printable(LexicallyNormal(AbsolutePath(cmd.driveA))).c_str(),
               Printable(drive.said()).c_str());
-  return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady ? 0
-                                                                                              : 1;
+  bool journalUsable = true;
+  if (std::string error, path = cmd.journal.empty() ? DefaultJournalPath(error, false) : cmd.journal;
+      path.empty()) {
+    std::printf("journal: none can be kept: %s\n", Printable(error).c_str());
+  } else {
+    const Readiness journal = CheckJournal(path);
+    journalUsable = journal.state == Readiness::State::kReady;
+    std::printf("journal %s: %s\n", Printable(path).c_str(), Printable(journal.said()).c_str());
+  }
+  return printer.state == Readiness::State::kReady && drive.state == Readiness::State::kReady &&
+                 journalUsable
+             ? 0
+             : 1;
 }
 
 }  // namespace
@@ -106,6 +120,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: %s\n", Printable(e.what()).c_str());
     return 2;
   }
+  // A file that reaches the user's file-size limit is a full disk to the journal, the printer
+  // file and drive A: (the write fails with EFBIG), not the end of the program.
+  signal(SIGXFSZ, SIG_IGN);
   KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
   if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {

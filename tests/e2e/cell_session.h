@@ -42,6 +42,7 @@ class CellSession {
   void answerEnd(EndAnswer how) { endAnswer_ = how; }
   // Sends the program `sig`.
   void signal(int sig);
+  pid_t pid() const { return child_; }
   // Reads the program's messages until the screen shows `text` somewhere; false after the
   // timeout.
   bool waitFor(std::string_view text, int timeoutMs = 10000);

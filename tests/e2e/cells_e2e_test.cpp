@@ -3,6 +3,7 @@
 // screens and leaves the outputs, byte for byte, of the same run on the terminal.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -75,6 +76,28 @@ TEST_F(HolquestCells, TheEditingKeysEditARefusedKeyBeepsAndABadAnswerIsRefused) 
     journals += file.path().extension() == ".journal";
   }
   EXPECT_EQ(journals, 1u);
+}
+
+// The journal's state comes beside the screen as `j`, at once: its disk full (a file-size limit
+// set on the running program), then mended.
+TEST_F(HolquestCells, AJournalThatCannotBeWrittenIsSaidBesideTheScreen) {
+  const std::string journal = dir_ + "/interview.journal";
+  CellSession s(HOLQUEST_BINARY, dir_, {"--journal=" + journal});
+  s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
+  ASSERT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+  EXPECT_EQ(s.mirror().journalState(), "");
+  const rlimit full{static_cast<rlim_t>(fs::file_size(journal)), RLIM_INFINITY};
+  ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+  s.type("QUEBEC\r");
+  ASSERT_TRUE(s.waitFor("Enter your ZIP code")) << s.screenText();
+  EXPECT_EQ(s.mirror().journalState(),
+            "The journal cannot be written (File too large): answers are not kept.");
+  const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+  ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &any, nullptr), 0);
+  s.type("H3C 3J7\r");
+  ASSERT_TRUE(s.waitFor("Are you living in")) << s.screenText();
+  EXPECT_EQ(s.mirror().journalState(), "The journal is written again: every answer is kept.");
+  EXPECT_TRUE(s.strayLines().empty()) << s.strayLines().front();
 }
 
 TEST_F(HolquestCells, BlinkingTextComesAsBlinkingCells) {

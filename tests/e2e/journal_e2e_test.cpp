@@ -6,12 +6,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -307,6 +309,155 @@ TEST_F(JournalTest, APdfFileOfAResumedRunHoldsEveryDocument) {
   EXPECT_EQ(pdfRun("resumed", true), whole);
 }
 
+// The journal on a disk that fills up (a file-size limit the test sets on the running program, as
+// a full disk refuses a write) and, in one row, is mended again: the questionnaire's screen stays
+// as it is, a terminal with a row below the screen says so there at once, and the exit lines
+// count the answers the file holds and name the prompt a resumed run comes back to.
+TEST_F(JournalTest, ADiskThatFillsUpIsSaidAtOnceAndTheExitLinesCountWhatTheFileHolds) {
+  const std::string kFull =
+      "The journal cannot be written (File too large): answers are not kept.";
+  const std::string kAgain = "The journal is written again: every answer is kept.";
+  const auto atZip = [](PtySession& s) { return s.waitFor("Enter your ZIP code"); };
+  const auto atCountry = [](PtySession& s) { return s.waitFor("Are you living in"); };
+  std::vector<std::string> zipScreen;  // the rows of a run whose journal never failed, at the ZIP code's prompt
+  {
+    const Place ref(dir_.path / "ref");
+    PtySession s(HOLQUEST_BINARY, ref.dir.string(), ref.launch());
+    s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\rQUEBEC\r");
+    ASSERT_TRUE(atZip(s)) << s.screenText();
+    for (int r = 1; r <= 25; ++r) zipScreen.push_back(s.row(r));
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
+  const struct Row {
+    const char* name;
+    int rows;
+    bool mended;
+    std::string exitLines;  // what the exit lines hold, in order
+    const char* resumesAt;
+  } rows[] = {
+      {"a row below the screen, the disk stays full", 26, false,
+       "holquest: the journal @ cannot be written (File too large): the last 2 answers are not "
+       "kept\nholquest: 3 answers are kept; holquest --resume goes on from \"Enter your state",
+       "Enter your state"},
+      {"an 80x25 terminal, the disk mended", 25, true,
+       "holquest: the journal @ could not be written for a while; it was written again with every "
+       "answer\nholquest: 5 answers are kept; holquest --resume goes on from \"",
+       "Are you living in"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Place place(dir_.path / (row.mended ? "mended" : "full"));
+    std::string left;
+    {
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch(), row.rows, 80);
+      s.type("JOHN SMITH\r12 MAIN STREET\rMONTREAL\r");
+      ASSERT_TRUE(s.waitFor("Enter your state")) << s.screenText();
+      // The journal may grow by a few bytes, less than an entry: the next write is cut short.
+      const rlimit full{static_cast<rlim_t>(fs::file_size(place.journalFile()) + 10), RLIM_INFINITY};
+      ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &full, nullptr), 0);
+      s.type("QUEBEC\r");
+      ASSERT_TRUE(atZip(s)) << s.screenText();
+      if (row.rows > 25) {
+        EXPECT_TRUE(s.waitUntil([&] { return s.row(26).starts_with(kFull); })) << s.row(26);
+      }
+      for (int r = 1; r <= 25; ++r) {
+        EXPECT_EQ(s.row(r), zipScreen[static_cast<size_t>(r - 1)]) << "row " << r;
+      }
+      if (row.mended) {
+        const rlimit any{RLIM_INFINITY, RLIM_INFINITY};
+        ASSERT_EQ(prlimit(s.pid(), RLIMIT_FSIZE, &any, nullptr), 0);
+      }
+      s.type("H3C 3J7\r");
+      ASSERT_TRUE(atCountry(s)) << s.screenText();
+      if (row.rows > 25) {
+        EXPECT_TRUE(s.waitUntil([&] { return s.row(26).starts_with(row.mended ? kAgain : kFull); }))
+            << s.row(26);
+      }
+      left = s.screenText();
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    std::string want = row.exitLines;
+    want.replace(want.find('@'), 1, place.journalFile().string());
+    EXPECT_NE(place.stderrText().find(want), std::string::npos) << place.stderrText();
+    // The file holds what the lines say: a resumed run comes back to the prompt they name.
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--resume"}));
+    ASSERT_TRUE(s.waitFor(row.resumesAt)) << s.screenText();
+    if (row.mended) {
+      EXPECT_TRUE(s.waitUntil([&] { return s.screenText() == left; })) << s.screenText();
+    }
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
+}
+
+// A journal that cannot be the user's is refused before the first question with one line, the
+// terminal untouched and nothing changed there, and --check says so on the journal's line.
+TEST_F(JournalTest, AJournalThatCannotBeUsedIsRefusedBeforeTheFirstQuestion) {
+  const Place place(dir_.path / "run");
+  place.mendPrinter();
+  const fs::path at = place.dir / "journal";
+  const struct Row {
+    const char* name;
+    std::function<void()> make;
+    std::string says;
+  } rows[] = {
+      {"a symbolic link", [&] { fs::create_symlink(place.dir / "elsewhere", at); },
+       "it is a symbolic link"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "it is not a regular file"},
+      {"a folder", [&] { fs::create_directory(at); }, "it is a folder"},
+      {"another user's file",
+       [&] {
+         WriteFile(at, "kept\n");
+         chmod(at.c_str(), 0644);
+         // As root the file is given to nobody; a user who is not root is given /etc/passwd.
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(at.c_str(), 65534, 65534), 0);
+         } else {
+           fs::remove(at);
+         }
+       },
+       "it belongs to another user (uid "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(at);
+    row.make();
+    const fs::path journal = geteuid() == 0 || std::string(row.name) != "another user's file"
+                                 ? at
+                                 : fs::path("/etc/passwd");
+    const int modeBefore = ModeOf(journal);
+    {
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--journal=" + journal.string()}));
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+    }
+    const std::string err = place.stderrText();
+    const std::string head = "holquest: the journal " + journal.string() + " cannot be used: ";
+    EXPECT_EQ(err.rfind(head + row.says, 0), 0u) << err;
+    EXPECT_TRUE(err.ends_with("; name a file of your own with --journal=FILE\n")) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(ModeOf(journal), modeBefore);
+    const std::string checked = CommandOutput(
+        "cd '" + place.dir.string() + "' && " HOLQUEST_BINARY " --check --printer=" +
+        place.printerFile().string() + " --drive-a=A --journal=" + journal.string() + "; echo $?");
+    EXPECT_NE(checked.find("\njournal " + journal.string() + ": cannot be used: " + row.says),
+              std::string::npos)
+        << checked;
+    EXPECT_TRUE(checked.ends_with("\n1\n")) << checked;
+  }
+  // The working folder's journal, not made yet: ready, and --check makes nothing.
+  const std::string checked = CommandOutput("cd '" + place.dir.string() + "' && XDG_STATE_HOME='" +
+                                            (place.dir / "state").string() + "' " HOLQUEST_BINARY
+                                            " --check --printer=" + place.printerFile().string() +
+                                            " --drive-a=A; echo $?");
+  EXPECT_NE(checked.find(": ready, the file and its folder are made at start-up\n"), std::string::npos)
+      << checked;
+  EXPECT_TRUE(checked.ends_with("\n0\n")) << checked;
+  EXPECT_FALSE(fs::exists(place.dir / "state")) << "--check made the state folder";
+}
+
 // A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
 class KeptJournal : public JournalTest {
  protected:
@@ -334,6 +485,12 @@ class KeptJournal : public JournalTest {
                                const std::vector<JournalEntry>& entries) {
     std::string out = header;
     for (const JournalEntry& e : entries) out += FormatJournalEntry(e, hash);
+    return out;
+  }
+  // Lines [from, to) of `all`, as they stand.
+  static std::string Joined(const std::vector<std::string>& all, size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += all[i];
     return out;
   }
   std::vector<JournalEntry> entries() const {
@@ -394,6 +551,57 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   EXPECT_FALSE(fs::exists(journal_)) << "a journal without answers is left";
 }
 
+// An append cut short by an interruption (a power loss) leaves the last line without its line end,
+// part of it or zeros: --resume says so before the screen, goes on from the last whole entry, and
+// cuts the rest off before it appends; the exit lines say the answer was lost.
+TEST_F(KeptJournal, AnEntryCutShortAtTheEndIsDroppedAndItsAnswerAskedAgain) {
+  const std::vector<std::string> all = lines();
+  const JournalEntry last = entries().back();
+  ASSERT_EQ(last.tag, "line");
+  const std::string before = Joined(all, 0, all.size() - 1);  // without the last answer
+  const struct Row {
+    const char* name;
+    std::string journal;
+    bool answerLost;
+  } rows[] = {
+      {"the last answer cut mid-line", before + all.back().substr(0, all.back().size() - 10), true},
+      {"zeros in the place of the last answer", before + std::string(all.back().size(), '\0'), true},
+      {"a clock reading cut short after the last answer", kept_ + "time\t12\t0", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(journal_, row.journal);
+    {
+      PtySession s(HOLQUEST_BINARY, place_.dir.string(), place_.launch({"--resume"}));
+      if (row.answerLost) {
+        // At the prompt of the answer that was lost, with the file cut to the whole entries.
+        std::string prompt = last.fields[0];
+        while (prompt.back() == '?' || prompt.back() == ' ') prompt.pop_back();
+        ASSERT_TRUE(s.waitFor(prompt)) << prompt << "\n" << s.screenText();
+        EXPECT_TRUE(s.waitUntil([&] { return ReadFile(journal_) == before; }));
+        s.type(last.fields[1] + "\r");
+      }
+      ASSERT_TRUE(AtPrompt(s, kScript[3])) << s.screenText();
+      EXPECT_EQ(ReadFile(journal_), kept_) << "not the journal of the run never cut short";
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    const std::string err = place_.stderrText();
+    const std::string said = "holquest: the journal " + journal_.string() +
+                             " ends in an entry cut short by an interruption: " +
+                             (row.answerLost ? "the last answer was lost and is asked again\n"
+                                             : "it is dropped, and no answer was lost\n");
+    EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+    EXPECT_EQ(err.find("the last answer before the interruption was lost") != std::string::npos,
+              row.answerLost)
+        << err;
+    EXPECT_NE(err.find("holquest: 22 answers are kept; holquest --resume goes on from \"Do you "
+                       "feel better after"),
+              std::string::npos)
+        << err;
+  }
+}
+
 TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
   const std::vector<std::string> all = lines();
   std::string header = all.front();
@@ -414,7 +622,11 @@ TEST_F(KeptJournal, ADamagedJournalIsRefusedWholeAndKept) {
     std::string journal;
     std::string says;
   } rows[] = {
-      {"truncated mid-line", kept_.substr(0, kept_.size() - 10), "its last line is cut short"},
+      {"a line cut short with entries after it", Joined(all, 0, 5) + all[5].substr(0, 12) + Joined(all, 6, all.size()),
+       "line 6 is not"},
+      {"zeros in the place of a line with entries after it",
+       Joined(all, 0, 5) + std::string(all[5].size(), '\0') + Joined(all, 6, all.size()),
+       "line 6 is not"},
       {"an extra line", kept_ + all[3], "line " + std::to_string(all.size() + 1) + " is not the one written there"},
       {"a line the prompt refuses", Rechained(header, headerHash, refused), "the line was typed at \""},
       {"another version", Rechained(otherHeader, otherHash, entries()),

@@ -143,7 +143,7 @@ TEST_F(HolquestSpoolerCheck, AQueueOrDefaultTheSpoolerLacksIsRefusedAStoppedOneI
 
 // --check: a line for the printer and one for drive A: on standard output (the only bytes on the
 // terminal), status 0 when both are ready; nothing is made, printed or written.
-TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
+TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterDriveAAndTheJournalOnOneLineEach) {
   ASSERT_TRUE(spooler_->addQueue("Stopped"));
   ASSERT_TRUE(spooler_->disable("Stopped"));
   ASSERT_TRUE(spooler_->addQueue("Closed"));
@@ -209,7 +209,11 @@ TEST_F(HolquestSpoolerCheck, CheckSaysThePrinterAndDriveAOnOneLineEach) {
     launch.stderrFile = dir_ + "/stderr";
     PtySession s(HOLQUEST_BINARY, dir_, launch);
     EXPECT_EQ(s.waitForExit(), row.status);
-    EXPECT_TRUE(std::regex_match(s.output(), std::regex(row.printer + "\r\n" + row.drive + "\r\n")))
+    // The journal's line last: the session's own state folder, with nothing in it yet.
+    EXPECT_TRUE(std::regex_match(s.output(),
+                                 std::regex(row.printer + "\r\n" + row.drive +
+                                            "\r\njournal [^ ]*/holventa/holquest-[0-9a-f]{16}\\.journal: "
+                                            "ready, the file and its folder are made at start-up\r\n")))
         << s.output();
     EXPECT_EQ(ReadFile(launch.stderrFile), "");
   }
