@@ -38,8 +38,8 @@ void InstallSignalHandlers(SignalListener* listener);
 // was given a handler for it.
 void IgnoreBrokenPipes();
 
-// A write past the file-size limit (ulimit -f) fails with EFBIG, a full disk to the printer and to
-// drive A:, instead of ending the program by SIGXFSZ: SIGXFSZ is ignored unless the program was
+// A write past the file-size limit (ulimit -f) fails with EFBIG, a full disk to the journal, the
+// printer and drive A:, instead of ending the program by SIGXFSZ: SIGXFSZ is ignored unless the program was
 // given a handler for it.
 void IgnoreFileSizeLimit();
 

@@ -17,6 +17,7 @@
 #include "devices/paths.h"
 #include "devices/printer_readiness.h"
 #include "devices/printer_target.h"
+#include "devices/signals.h"
 #include "devices/system_clock.h"
 #include "devices/terminal.h"
 #include "quest/exit_lines.h"
@@ -121,8 +122,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   // A file that reaches the user's file-size limit is a full disk to the journal, the printer
-  // file and drive A: (the write fails with EFBIG), not the end of the program.
-  signal(SIGXFSZ, SIG_IGN);
+  // file and drive A: (the write fails with EFBIG), not the end of the program: from here on,
+  // before the journal is first written.
+  IgnoreFileSizeLimit();
   KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
   if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {

@@ -525,6 +525,33 @@ class TheInterviewInThePage(unittest.TestCase):
         self.assertEqual(self.web.sessions(), folders)
         self.assertEqual(page.state(), "")
 
+    def test_the_page_says_when_the_answers_stop_being_kept(self):
+        page = Page(self.driver, self.web.url)
+        [folder] = self.web.sessions()
+        with open("/proc/%d/task/%d/children" % ((self.web.process.pid,) * 2)) as f:
+            [pid] = [int(p) for p in f.read().split()]
+        # The journal's disk as good as full: its next entry cannot be written whole.
+        size = os.path.getsize(os.path.join(folder, "interview.journal"))
+        # (as the interview's user and group: root may lack the right to change another user's
+        # limits)
+        owner = os.stat("/proc/%d" % pid)
+        root = os.geteuid() == 0
+        subprocess.run(["prlimit", "--pid", str(pid), "--fsize=%d" % (size + 10)], check=True,
+                       user=owner.st_uid if root else None, group=owner.st_gid if root else None,
+                       extra_groups=[] if root else None)
+        page.type("JOHN SMITH\r")
+        page.wait_for("street")
+
+        def note():
+            return self.driver.find_element(By.ID, "journal").text
+        wait_until("the note beside the screen", lambda: "cannot be written" in note())
+        said = note()
+        # A reload finds it too, beside the screen as it stood.
+        self.driver.refresh()
+        page.keys = self.driver.find_element(By.ID, "keys")
+        page.wait_for("street")
+        wait_until("the note again", lambda: note() == said)
+
     def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
         page = Page(self.driver, self.web.url)
         shapes = []

@@ -11,6 +11,7 @@
   const pagesLink = document.getElementById("pages");
   const dataLink = document.getElementById("datafile");
   const state = document.getElementById("state");
+  const journalNote = document.getElementById("journal");
   const announce = document.getElementById("announce");
 
   // The screen as the program sent it: a character and a look ("fg bg blink") per cell.
@@ -177,6 +178,9 @@
       notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
     } else if (kind === "holventa-cells") {
       state.textContent = "";
+    } else if (kind === "j") {
+      // What the program says of its journal: whether the answers are being kept.
+      journalNote.textContent = rest;
     } else if (kind === "dropped") {
       const n = Number(rest);
       state.textContent = n + (n === 1 ? " key" : " keys") +
