@@ -109,6 +109,9 @@ bool WellFormed(const JournalEntry& e) {
            (f[1] == "create" || f[1] == "line" || f[1] == "commit" || f[1] == "list") &&
            IsWhole(f[2], 0, 1 << 20);
   }
+  if (e.tag == "targets") {
+    return f.size() == 3 && !f[0].empty() && f[1].starts_with('/') && (f[2] == "made" || f[2] == "named");
+  }
   if (e.tag == "listing") {
     if (f.size() < 2) return false;
     char* end = nullptr;
@@ -184,15 +187,25 @@ ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
       entry.fields.push_back(std::move(field));
     }
     if (!WellFormed(entry)) throw JournalDamaged(where + " is not an entry of a journal");
+    if (entry.tag == "targets") {
+      // Only before every other entry, and once.
+      if (number != 2) throw JournalDamaged(where + " is not an entry of a journal");
+      out.targets = JournalTargets{entry.fields[0], entry.fields[1], entry.fields[2] == "made"};
+      continue;
+    }
     out.entries.push_back(std::move(entry));
   }
   out.lastHash = hash;
   return out;
 }
 
+JournalEntry TargetsEntry(const JournalTargets& targets) {
+  return {"targets", {targets.printer, targets.driveA, targets.driveAMadeWhenMissing ? "made" : "named"}};
+}
+
 bool TornEntryMayHoldAnAnswer(std::string_view torn) {
-  for (std::string_view tag :
-       {"date\t", "time\t", "printed\t", "printfault\t", "written\t", "diskfault\t", "listing\t"}) {
+  for (std::string_view tag : {"date\t", "time\t", "printed\t", "printfault\t", "written\t",
+                               "diskfault\t", "listing\t", "targets\t"}) {
     if (torn.starts_with(tag)) return false;
   }
   return true;
@@ -238,6 +251,10 @@ void Journal::record(JournalEntry entry) {
   }
   unkept_ += FormatJournalEntry(entry, hash_);
   flush();
+}
+
+void Journal::recordWithNext(const JournalEntry& entry) {
+  if (store_ != nullptr) unkept_ += FormatJournalEntry(entry, hash_);
 }
 
 bool Journal::flush() {

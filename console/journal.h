@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -52,13 +53,28 @@ class JournalStore {
   virtual std::string append(std::string_view lines) = 0;
 };
 
+// Where the run that began a journal sent its outputs, recorded before its first other entry
+// ("targets"), so that a resumed run reaches them wherever it is started: the printer target as
+// --printer takes it (a file's path made absolute, `pdf:` with its file's, `cups` forms as they
+// are) and drive A:'s folder, absolute, with whether it was the build's default folder (made when
+// missing). A journal of an earlier build has none.
+struct JournalTargets {
+  std::string printer;
+  std::string driveA;
+  bool driveAMadeWhenMissing = false;
+  bool operator==(const JournalTargets&) const = default;
+};
+JournalEntry TargetsEntry(const JournalTargets& targets);
+
 struct ParsedJournal {
+  // The entries the interview replays (the record of the first run's targets apart).
   std::vector<JournalEntry> entries;
   std::string lastHash;  // to chain the next entry from
   // What follows the last line end: an append that an interruption cut short (a power loss
   // leaves part of the line, or zeros). Not part of the journal; the file is cut at `whole`.
   std::string torn;
   size_t whole = 0;  // the bytes of the whole lines
+  std::optional<JournalTargets> targets;
 };
 
 // The entry cut short may have been a typed line: anything but the start of another kind of entry.
@@ -90,6 +106,9 @@ class Journal {
   // The first entry from here on that is not a clock reading; null where the entries end.
   const JournalEntry* nextBesidesClock() const;
   void record(JournalEntry entry);
+  // An entry held to go to the store with the next one recorded (what a journal records of its
+  // run before the first answer costs no write of its own).
+  void recordWithNext(const JournalEntry& entry);
   [[noreturn]] void damaged(const std::string& why) const;
 
   // Lines typed at prompts that this run has put on the disk (not those replayed), and those

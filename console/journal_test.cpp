@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,66 @@ TEST(JournalText, OnlyALastLineWithoutItsLineEndIsTakenOff) {
   }
   EXPECT_THROW(ParseJournal(header + half + "\n" + second, "1.0.0"), JournalDamaged);
   EXPECT_THROW(ParseJournal(header + std::string(40, '\0') + "\n" + second, "1.0.0"), JournalDamaged);
+}
+
+// The first run's targets come back apart from the entries the interview replays; a journal of an
+// earlier build, without them, reads as it did. They stand only before every other entry.
+TEST(JournalText, TheFirstRunsTargetsReadBackApartFromTheEntries) {
+  const JournalTargets targets{"pdf:/home/ann/r\xe9port.pdf", "/media/ann/STICK", false};
+  const JournalEntry answer{"line", {"Enter your name ?", "ANN"}};
+  const struct Row {
+    const char* name;
+    std::vector<JournalEntry> written;
+    std::optional<JournalTargets> targets;
+    bool damaged;
+  } rows[] = {
+      {"recorded first", {TargetsEntry(targets), answer}, targets, false},
+      {"the default folder, made when missing",
+       {TargetsEntry({"cups:Office", "/home/ann/A", true}), answer},
+       JournalTargets{"cups:Office", "/home/ann/A", true}, false},
+      {"an earlier build's journal", {answer}, std::nullopt, false},
+      {"after an answer", {answer, TargetsEntry(targets)}, std::nullopt, true},
+      {"twice", {TargetsEntry(targets), TargetsEntry(targets), answer}, std::nullopt, true},
+      {"a relative drive A:", {{"targets", {"/p", "A", "named"}}, answer}, std::nullopt, true},
+      {"no printer", {{"targets", {"", "/A", "named"}}, answer}, std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string hash;
+    std::string text = JournalHeader("1.0.0", &hash);
+    for (const JournalEntry& e : row.written) text += FormatJournalEntry(e, hash);
+    if (row.damaged) {
+      EXPECT_THROW(ParseJournal(text, "1.0.0"), JournalDamaged);
+      continue;
+    }
+    const ParsedJournal read = ParseJournal(text, "1.0.0");
+    EXPECT_EQ(read.targets, row.targets);
+    EXPECT_EQ(read.entries, std::vector<JournalEntry>{answer});
+    EXPECT_EQ(read.lastHash, hash);
+  }
+}
+
+// What a journal records of its run before the first answer goes to the store with that answer,
+// chained before it: no write of its own.
+TEST(JournalStore, AnEntryHeldGoesWithTheNextOne) {
+  struct Store : JournalStore {
+    std::string append(std::string_view lines) override {
+      writes.emplace_back(lines);
+      return "";
+    }
+    std::vector<std::string> writes;
+  } store;
+  std::string hash;
+  const std::string header = JournalHeader("1.0.0", &hash);
+  Journal journal(ParsedJournal{{}, hash}, &store, Journal::Mode::kRun);
+  journal.recordWithNext(TargetsEntry({"/home/ann/PRINTER.TXT", "/home/ann/A", true}));
+  EXPECT_TRUE(store.writes.empty());
+  journal.record({"line", {"Enter your name ?", "ANN"}});
+  ASSERT_EQ(store.writes.size(), 1u);
+  const ParsedJournal read = ParseJournal(header + store.writes[0], "1.0.0");
+  EXPECT_EQ(read.targets, (JournalTargets{"/home/ann/PRINTER.TXT", "/home/ann/A", true}));
+  EXPECT_EQ(read.entries.size(), 1u);
+  EXPECT_EQ(journal.keptAnswers(), 1);
 }
 
 // A disk that takes nothing while it is full; what it holds is the file.

@@ -223,6 +223,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
     switch (code) {
       case kPrinter:
         printer = value;
+        cmd.printerNamed = true;
         break;
       case kDriveA:
         drive = value;
@@ -288,6 +289,7 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
   if (journalNamed && cmd.journal.empty()) return wrong("--journal: no file named");
   cmd.driveA = drive;
   cmd.createDriveA = !driveNamed && IsRelative(drive);
+  cmd.driveANamed = driveNamed;
   cmd.run = true;
   return cmd;
 }

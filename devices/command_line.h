@@ -38,6 +38,9 @@ struct CommandLine {
   std::string out, err;
   PrinterTarget printer;
   std::string driveA;
+  // --printer and --drive-a were given (a resumed run otherwise takes those of the run that
+  // began its journal).
+  bool printerNamed = false, driveANamed = false;
   // The build's default folder is created when missing, provided it is a folder of the working
   // directory; a folder named with --drive-a (a USB stick's mount point) never is.
   bool createDriveA = false;

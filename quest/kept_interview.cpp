@@ -8,6 +8,8 @@
 #include "console/cp437.h"
 #include "console/ends.h"
 #include "devices/cell_display.h"
+#include "devices/paths.h"
+#include "devices/printer_readiness.h"
 #include "devices/terminal.h"
 #include "quest/interview.h"
 
@@ -24,14 +26,27 @@ std::string AnswersKept(int n) {
   return n == 1 ? "1 answer is kept" : std::to_string(n) + " answers are kept";
 }
 
+// The run's targets as the journal records them: paths made absolute against the working folder.
+JournalTargets TargetsOf(const CommandLine& cmd) {
+  PrinterTarget printer = cmd.printer;
+  if (printer.kind != PrinterTarget::Kind::kSpooler) {
+    printer.value = LexicallyNormal(AbsolutePath(printer.value));
+  }
+  return {TargetName(printer), LexicallyNormal(AbsolutePath(cmd.driveA)), cmd.createDriveA};
+}
+
 
 }  // namespace
 
 std::string KeptInterview::resumeCommand() const {
-  return named_ ? "holquest --journal=" + path_ + " --resume" : "holquest --resume";
+  return "holquest" + (named_ ? " --journal=" + path_ : std::string()) + options_ + " --resume";
 }
 
-bool KeptInterview::start(const CommandLine& cmd, int& status) {
+// The first half of a start: the journal opened and locked; for --resume, read and checked whole,
+// so that the targets it records are known before the printer and drive A: are checked.
+bool KeptInterview::open(const CommandLine& cmd, int& status) {
+  if (opened_) return true;
+  opened_ = true;
   named_ = !cmd.journal.empty();
   std::string error;
   path_ = named_ ? cmd.journal : DefaultJournalPath(error);
@@ -57,51 +72,91 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
     noJournal_ = "no journal can be kept: " + error;
     return true;
   }
-  if (cmd.fresh) file_->clear();
+  if (!cmd.resume) return true;
   const std::string text = file_->read();
-  if (cmd.resume) {
-    if (text.empty()) {
+  if (text.empty()) {
+    file_->remove();
+    return end(1, "no unfinished interview is kept in " + path_);
+  }
+  try {
+    recorded_ = ParseJournal(text, settings::kVersion);
+    if (recorded_.whole == 0) {
+      // Only a header cut short: no interview was ever kept in it.
       file_->remove();
       return end(1, "no unfinished interview is kept in " + path_);
     }
-    try {
-      recorded_ = ParseJournal(text, settings::kVersion);
-      if (recorded_.whole == 0) {
-        // Only a header cut short: no interview was ever kept in it.
-        file_->remove();
-        return end(1, "no unfinished interview is kept in " + path_);
-      }
-      // The whole journal is replayed once with nothing shown, printed or written, so a damaged
-      // one is never half applied.
-      Journal check(recorded_, nullptr, Journal::Mode::kCheck);
-      JournalKeyboard keyboard(check, nullptr);
-      JournalClock clock(check, nullptr);
-      JournalPrinter printer(check, nullptr, false);
-      JournalDrive drive(check, nullptr);
-      Screen screen;
-      Console console(screen, keyboard, clock);
-      AnswerSheet sheet;
+    if (recorded_.targets) {
       try {
-        RunInterview(console, sheet, Devices{printer, drive});
-      } catch (const ReplayEnded&) {
-        resumesAt_ = check.prompt();
-      } catch (const RunEnded&) {
-        if (check.replaying()) throw JournalDamaged("it goes on past the end of the interview");
+        ParsePrinterTarget(recorded_.targets->printer);
+      } catch (const BadPrinterTarget& e) {
+        throw JournalDamaged(std::string("the printer it records is no printer: ") + e.what());
       }
-    } catch (const JournalDamaged& e) {
-      return end(1, "the journal " + path_ + " cannot be resumed: " + e.what() + "; " +
-                        (named_ ? "holquest --journal=" + path_ + " --new" : "holquest --new") +
-                        " discards it");
     }
-    if (!recorded_.torn.empty()) {
-      file_->cut(recorded_.whole);
-      lostTornAnswer_ = TornEntryMayHoldAnAnswer(recorded_.torn);
-      std::fprintf(stderr, "holquest: the journal %s ends in an entry cut short by an interruption: %s\n",
-                   path_.c_str(),
-                   lostTornAnswer_ ? "the last answer was lost and is asked again"
-                                   : "it is dropped, and no answer was lost");
+    // The whole journal is replayed once with nothing shown, printed or written, so a damaged
+    // one is never half applied.
+    Journal check(recorded_, nullptr, Journal::Mode::kCheck);
+    JournalKeyboard keyboard(check, nullptr);
+    JournalClock clock(check, nullptr);
+    JournalPrinter printer(check, nullptr, false);
+    JournalDrive drive(check, nullptr);
+    Screen screen;
+    Console console(screen, keyboard, clock);
+    AnswerSheet sheet;
+    try {
+      RunInterview(console, sheet, Devices{printer, drive});
+    } catch (const ReplayEnded&) {
+      resumesAt_ = check.prompt();
+    } catch (const RunEnded&) {
+      if (check.replaying()) throw JournalDamaged("it goes on past the end of the interview");
     }
-  } else if (!text.empty()) {
+  } catch (const JournalDamaged& e) {
+    return end(1, "the journal " + path_ + " cannot be resumed: " + e.what() + "; " +
+                      (named_ ? "holquest --journal=" + path_ + " --new" : "holquest --new") +
+                      " discards it");
+  }
+  if (!recorded_.torn.empty()) {
+    file_->cut(recorded_.whole);
+    lostTornAnswer_ = TornEntryMayHoldAnAnswer(recorded_.torn);
+    std::fprintf(stderr, "holquest: the journal %s ends in an entry cut short by an interruption: %s\n",
+                 path_.c_str(),
+                 lostTornAnswer_ ? "the last answer was lost and is asked again"
+                                 : "it is dropped, and no answer was lost");
+  }
+  return true;
+}
+
+CommandLine KeptInterview::withTargets(const CommandLine& cmd) {
+  CommandLine out = cmd;
+  if (!cmd.resume || !recorded_.targets) return out;
+  const JournalTargets& first = *recorded_.targets;
+  const JournalTargets given = TargetsOf(cmd);
+  std::string taken;
+  if (!cmd.printerNamed) {
+    out.printer = ParsePrinterTarget(first.printer);
+    taken = "the printer " + first.printer;
+  } else if (given.printer != first.printer) {
+    options_ += " --printer=" + given.printer;
+  }
+  if (!cmd.driveANamed) {
+    out.driveA = first.driveA;
+    out.createDriveA = first.driveAMadeWhenMissing;
+    taken += (taken.empty() ? "" : " and ") + std::string("drive A: ") + first.driveA;
+  } else if (given.driveA != first.driveA) {
+    options_ += " --drive-a=" + given.driveA;
+  }
+  if (!taken.empty()) {
+    std::fprintf(stderr, "holquest: resuming with %s of the first run\n", Printable(taken).c_str());
+  }
+  return out;
+}
+
+bool KeptInterview::start(const CommandLine& cmd, int& status) {
+  if (!open(cmd, status)) return false;
+  if (!file_) return true;
+  if (cmd.resume) return true;
+  if (cmd.fresh) {
+    file_->clear();
+  } else if (const std::string text = file_->read(); !text.empty()) {
     int answers = -1;
     try {
       answers = Answers(ParseJournal(text, settings::kVersion));
@@ -109,25 +164,28 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
     }
     if (answers != 0) {
       const std::string prefix = named_ ? "holquest --journal=" + path_ + " " : "holquest ";
-      return end(1, "an unfinished interview is kept in " + path_ +
-                        (answers > 0 ? " (" + std::to_string(answers) + (answers == 1 ? " answer)" : " answers)")
-                                     : "") + "; " +
-                        prefix + "--resume goes on with it, " + prefix +
-                        "--new discards it and starts afresh");
+      std::fprintf(stderr, "holquest: %s\n",
+                   ("an unfinished interview is kept in " + path_ +
+                    (answers > 0 ? " (" + std::to_string(answers) + (answers == 1 ? " answer)" : " answers)")
+                                 : "") + "; " +
+                    prefix + "--resume goes on with it, " + prefix +
+                    "--new discards it and starts afresh").c_str());
+      status = 1;
+      return false;
     }
     file_->clear();
   }
-  if (!cmd.resume) {
-    std::string hash;
-    const std::string header = JournalHeader(settings::kVersion, &hash);
-    file_->begin(header);
-    recorded_ = ParsedJournal{{}, hash};
-  }
+  std::string hash;
+  const std::string header = JournalHeader(settings::kVersion, &hash);
+  file_->begin(header);
+  recorded_ = ParsedJournal{{}, hash};
+  targets_ = TargetsOf(cmd);
   return true;
 }
 
 int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Clock* fixedClock) {
   journal_ = std::make_unique<Journal>(recorded_, file_.get(), Journal::Mode::kRun);
+  if (targets_) journal_->recordWithNext(TargetsEntry(*targets_));
   JournalPrinter keptPrinter(*journal_, &printer, printer.makesItsOutputAnew());
   JournalDrive keptDrive(*journal_, &drive);
   const auto interview = [&](Screen& screen, Keyboard& display, Clock& system) {

@@ -10,6 +10,9 @@
 //                A last line without its line end (an append cut short by a power loss) is cut
 //                off and said, before the screen and in the exit lines; the answer it held is
 //                asked again.
+//                The printer and drive A: are those the first run recorded (made absolute, so
+//                a resume from another folder reaches them), unless the command line names
+//                its own; the line before the screen says which of the first run's it takes.
 //   --new        the journal is emptied and a fresh interview starts.
 // A journal that another holquest holds is refused. After the closing screen the journal is
 // removed: on the cell display once the display has recorded the end (the protocol's `e`), so
@@ -18,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "console/clock.h"
@@ -31,7 +35,14 @@ namespace holventa {
 
 class KeptInterview {
  public:
-  // Opens the journal. False when the program ends here with `status` (its line is written).
+  // Opens the journal and, for --resume, checks it whole (done once; start does it when not done
+  // yet). False when the program ends here with `status` (its line is written).
+  bool open(const CommandLine& cmd, int& status);
+  // For --resume on a journal that records the first run's targets: the command line with them
+  // in the place of a --printer or --drive-a it lacks, said in one line on standard error.
+  CommandLine withTargets(const CommandLine& cmd);
+  // Makes the journal ready for the run: emptied for --new, refused where a plain start finds
+  // answers kept. False when the program ends here with `status` (its line is written).
   bool start(const CommandLine& cmd, int& status);
   // The interview over the journal, on the terminal or, with `cellsFd`, on the cell display of
   // that socket (holweb's), with the system clock or `fixedClock`: the exit status.
@@ -42,7 +53,12 @@ class KeptInterview {
  private:
   std::string resumeCommand() const;
 
+  bool opened_ = false;
   std::string path_;
+  // The options a resumed run was given in the place of the recorded targets: the next --resume
+  // needs them too.
+  std::string options_;
+  std::optional<JournalTargets> targets_;  // recorded by a fresh run before its first entry
   std::string noJournal_;  // why no journal is kept, when none is
   bool named_ = false;
   std::string resumesAt_;  // the prompt where the replay of the journal ends

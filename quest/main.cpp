@@ -88,9 +88,16 @@ int main(int argc, char** argv) {
       .spooler = settings::kHasSpoolerPrinter,
       .pdf = settings::kHasPdfPrinter,
       .versionNotes = laboratory};
-  const CommandLine cmd = ParseCommandLine(program, argc, argv);
+  CommandLine cmd = ParseCommandLine(program, argc, argv);
   if (!cmd.run) return AnswerCommandLine(program, cmd);
   if (cmd.check) return Check(cmd);
+  // A resumed run goes to the first run's printer and drive A: (the journal records them), so
+  // its journal is read before they are checked; the checks below are the same for them.
+  KeptInterview kept;
+  if (cmd.resume) {
+    if (int status = 0; !kept.open(cmd, status)) return status;
+    cmd = kept.withTargets(cmd);
+  }
   // What can never work in this run is refused before anything is made or shown: a PDF target
   // that is no file, a printer whose module cannot be loaded, a default drive A: that others
   // could read or write.
@@ -125,7 +132,7 @@ int main(int argc, char** argv) {
   // file and drive A: (the write fails with EFBIG), not the end of the program: from here on,
   // before the journal is first written.
   IgnoreFileSizeLimit();
-  KeptInterview kept;  // the journal: checked, refused or emptied before anything is made or shown
+  // The journal: checked, refused or emptied before anything is made or shown.
   if (int status = 0; !kept.start(cmd, status)) return status;
   if (cmd.createDriveA) {
     if (const std::string why = PrepareDefaultFolder(cmd.driveA); !why.empty()) {

@@ -458,6 +458,112 @@ TEST_F(JournalTest, AJournalThatCannotBeUsedIsRefusedBeforeTheFirstQuestion) {
   EXPECT_FALSE(fs::exists(place.dir / "state")) << "--check made the state folder";
 }
 
+// A run that named its printer and drive A: by relative paths, stopped at the printer message, and
+// resumed with no --printer or --drive-a as the exit line says (from its folder, or from another
+// with the journal named), prints and writes where the first run would have: the journal records
+// them made absolute, and the resumed run says so before the screen. A --drive-a given to the
+// resumed run is taken instead of the recorded one.
+TEST_F(JournalTest, AResumedRunGoesToTheFirstRunsPrinterAndDriveA) {
+  const std::string expected = uninterrupted();
+  const struct Row {
+    const char* name;
+    std::vector<std::string> first, resumed;  // @ stands for the working folder
+    const char* resumedIn;                    // under the working folder; "" for itself
+    const char* drive;                        // where the data file goes
+    const char* said;                         // the first line on standard error
+  } rows[] = {
+      {"plain --resume in its folder", {"--printer=./paper/PRINTER.TXT", "--drive-a=A"}, {"--resume"},
+       "", "A",
+       "holquest: resuming with the printer @/paper/PRINTER.TXT and drive A: @/A of the first run\n"},
+      {"from another folder, the journal named",
+       {"--printer=paper/PRINTER.TXT", "--drive-a=./A/", "--journal=@/kept.journal"},
+       {"--journal=@/kept.journal", "--resume"}, "elsewhere", "A",
+       "holquest: resuming with the printer @/paper/PRINTER.TXT and drive A: @/A/ of the first run\n"},
+      {"another drive A: named", {"--printer=paper/PRINTER.TXT", "--drive-a=A"},
+       {"--resume", "--drive-a=B"}, "", "B",
+       "holquest: resuming with the printer @/paper/PRINTER.TXT of the first run\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Place place(dir_.path / row.name);
+    fs::create_directories(place.dir / "B");
+    fs::create_directories(place.dir / "elsewhere");
+    const auto args = [&](std::vector<std::string> words) {
+      for (std::string& w : words) {
+        if (const size_t at = w.find('@'); at != std::string::npos) w.replace(at, 1, place.dir.string());
+      }
+      Launch l = place.launch();
+      l.args = words;
+      return l;
+    };
+    {
+      PtySession s(HOLQUEST_BINARY, place.dir.string(), args(row.first));
+      Steps(s, place, 0, kPrinterMessage);
+      s.type(kScript[kPrinterMessage].keys);
+      ASSERT_TRUE(AtPrompt(s, kScript[kPrinterMessage])) << s.screenText();
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    EXPECT_NE(place.stderrText().find("; holquest" +
+                                      std::string(row.first.size() > 2 ? " --journal=" +
+                                                                             (place.dir / "kept.journal").string()
+                                                                       : "") +
+                                      " --resume goes on from"),
+              std::string::npos)
+        << place.stderrText();
+    place.mendPrinter();
+    {
+      PtySession s(HOLQUEST_BINARY, (place.dir / row.resumedIn).string(), args(row.resumed));
+      ASSERT_TRUE(AtPrompt(s, kScript[kPrinterMessage])) << s.screenText();
+      ToTheEnd(s, place, kPrinterMessage + 1);
+    }
+    std::string said = row.said;
+    while (said.find('@') != std::string::npos) said.replace(said.find('@'), 1, place.dir.string());
+    const std::string err = place.stderrText();
+    EXPECT_EQ(err.rfind(said, 0), 0u) << err;
+    std::string outputs = "PRINTER.TXT:\n" + ReadFile(place.printerFile());
+    for (const std::string& name : Entries(place.dir / row.drive)) {
+      outputs += name + ":\n" + ReadFile(place.dir / row.drive / name);
+    }
+    EXPECT_EQ(outputs, expected);
+    for (const char* folder : {"", "elsewhere"}) {
+      EXPECT_FALSE(fs::exists(place.dir / folder / "PRINTER.TXT")) << "printed in " << folder;
+      EXPECT_FALSE(fs::exists(place.dir / folder / "A" / "PRINTER.TXT"));
+    }
+    EXPECT_EQ(Entries(place.dir / (std::string(row.drive) == "A" ? "B" : "A")).size(), 0u)
+        << "written on the drive A: it did not take";
+    EXPECT_TRUE(fs::is_empty(place.dir / "elsewhere"));
+  }
+}
+
+// The recorded targets are checked at start as given ones are: a PDF file's place that a folder
+// has taken since the first run refuses the resume before the screen, the journal kept.
+TEST_F(JournalTest, TheFirstRunsTargetsAreCheckedAtStart) {
+  const Place place(dir_.path / "run");
+  Launch first = place.launch();
+  first.args = {"--printer=pdf:paper/report.pdf", "--drive-a=A"};
+  {
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), first);
+    Steps(s, place, 0, 2);
+    s.type("\x03");
+    EXPECT_EQ(s.waitForExit(), 130);
+  }
+  const std::string kept = ReadFile(place.journalFile());
+  fs::create_directories(place.paper() / "report.pdf");
+  Launch resumed = place.launch();
+  resumed.args = {"--resume"};
+  {
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), resumed);
+    EXPECT_EQ(s.waitForExit(), 1);
+    EXPECT_EQ(s.output(), "") << "the terminal was touched";
+  }
+  const std::string pdf = "pdf:" + (place.paper() / "report.pdf").string();
+  EXPECT_EQ(place.stderrText(), "holquest: resuming with the printer " + pdf + " and drive A: " +
+                                    (place.dir / "A").string() + " of the first run\nholquest: " +
+                                    pdf + " is a folder, not a file for the pages\n");
+  EXPECT_EQ(ReadFile(place.journalFile()), kept);
+}
+
 // A journal of a run ended (Ctrl+C) at the house questions, with its folder's printer made.
 class KeptJournal : public JournalTest {
  protected:
@@ -549,6 +655,51 @@ TEST_F(KeptJournal, TheJournalIsTheUsersAloneAndAPlainStartNeverDiscardsIt) {
   fresh.type("\x03");
   EXPECT_EQ(fresh.waitForExit(), 130);
   EXPECT_FALSE(fs::exists(journal_)) << "a journal without answers is left";
+}
+
+// A journal of an earlier build records no targets: --resume goes to the command line's printer
+// and drive A: (or the defaults) and says nothing of a first run's; this build's names them.
+TEST_F(KeptJournal, AJournalWithoutTheFirstRunsTargetsResumesWithTheCommandLines) {
+  const std::string header = lines().front();
+  const std::string headerHash = header.substr(header.size() - 17, 16);
+  const std::string earlier = Rechained(header, headerHash, entries());
+  ASSERT_NE(earlier, kept_);
+  const struct Row {
+    const char* name;
+    std::string journal;
+    std::vector<std::string> args;
+    std::string said;
+    std::string command = "holquest --resume";  // as the exit line names it
+  } rows[] = {
+      {"an earlier build's journal", earlier, {"--resume"}, ""},
+      {"an earlier build's journal, the targets named", earlier, place_.launch({"--resume"}).args, ""},
+      {"this build's journal", kept_, {"--resume"},
+       "holquest: resuming with the printer " + place_.printerFile().string() + " and drive A: " +
+           (place_.dir / "A").string() + " of the first run\n"},
+      {"this build's journal, the printer named", kept_,
+       {"--printer=" + place_.printerFile().string(), "--resume"},
+       "holquest: resuming with drive A: " + (place_.dir / "A").string() + " of the first run\n"},
+      // The next resume needs the printer this one was given: the exit line names it.
+      {"this build's journal, another printer named", kept_, {"--printer=other.txt", "--resume"},
+       "holquest: resuming with drive A: " + (place_.dir / "A").string() + " of the first run\n",
+       "holquest --printer=" + (place_.dir / "other.txt").string() + " --resume"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteFile(journal_, row.journal);
+    Launch l = place_.launch();
+    l.args = row.args;
+    {
+      PtySession s(HOLQUEST_BINARY, place_.dir.string(), l);
+      ASSERT_TRUE(AtPrompt(s, kScript[3])) << s.screenText();
+      s.type("\x03");
+      EXPECT_EQ(s.waitForExit(), 130);
+    }
+    const std::string err = place_.stderrText();
+    EXPECT_EQ(err.rfind(row.said + "holquest: 22 answers are kept; " + row.command + " goes on from", 0), 0u)
+        << err;
+    EXPECT_EQ(ReadFile(journal_), row.journal);
+  }
 }
 
 // An append cut short by an interruption (a power loss) leaves the last line without its line end,
