@@ -112,6 +112,7 @@ bool WellFormed(const JournalEntry& e) {
   if (e.tag == "targets") {
     return f.size() == 3 && !f[0].empty() && f[1].starts_with('/') && (f[2] == "made" || f[2] == "named");
   }
+  if (e.tag == "folder") return f.size() == 1 && f[0].starts_with('/');
   if (e.tag == "listing") {
     if (f.size() < 2) return false;
     char* end = nullptr;
@@ -187,10 +188,17 @@ ParsedJournal ParseJournal(std::string_view text, std::string_view version) {
       entry.fields.push_back(std::move(field));
     }
     if (!WellFormed(entry)) throw JournalDamaged(where + " is not an entry of a journal");
+    // What the journal records of its run stands before every other entry, each once.
     if (entry.tag == "targets") {
-      // Only before every other entry, and once.
       if (number != 2) throw JournalDamaged(where + " is not an entry of a journal");
       out.targets = JournalTargets{entry.fields[0], entry.fields[1], entry.fields[2] == "made"};
+      continue;
+    }
+    if (entry.tag == "folder") {
+      if (!out.entries.empty() || !out.folder.empty()) {
+        throw JournalDamaged(where + " is not an entry of a journal");
+      }
+      out.folder = entry.fields[0];
       continue;
     }
     out.entries.push_back(std::move(entry));
@@ -205,7 +213,7 @@ JournalEntry TargetsEntry(const JournalTargets& targets) {
 
 bool TornEntryMayHoldAnAnswer(std::string_view torn) {
   for (std::string_view tag : {"date\t", "time\t", "printed\t", "printfault\t", "written\t",
-                               "diskfault\t", "listing\t", "targets\t"}) {
+                               "diskfault\t", "listing\t", "targets\t", "folder\t"}) {
     if (torn.starts_with(tag)) return false;
   }
   return true;

@@ -75,6 +75,9 @@ struct ParsedJournal {
   std::string torn;
   size_t whole = 0;  // the bytes of the whole lines
   std::optional<JournalTargets> targets;
+  // The working folder of the run that began it ("folder", after the targets); empty in a journal
+  // of an earlier build.
+  std::string folder;
 };
 
 // The entry cut short may have been a typed line: anything but the start of another kind of entry.

@@ -88,6 +88,9 @@ TEST(JournalText, TheFirstRunsTargetsReadBackApartFromTheEntries) {
       {"twice", {TargetsEntry(targets), TargetsEntry(targets), answer}, std::nullopt, true},
       {"a relative drive A:", {{"targets", {"/p", "A", "named"}}, answer}, std::nullopt, true},
       {"no printer", {{"targets", {"", "/A", "named"}}, answer}, std::nullopt, true},
+      {"the working folder after them", {TargetsEntry(targets), {"folder", {"/home/ann"}}, answer},
+       targets, false},
+      {"the working folder after an answer", {answer, {"folder", {"/home/ann"}}}, std::nullopt, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,11 +1,15 @@
 #include "devices/journal_file.h"
 
+#include "build_settings.h"
+
 #include <fcntl.h>
 #include <pwd.h>
+#include <dirent.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +55,10 @@ bool MakeFolders(const std::string& path, std::string& error) {
 
 }  // namespace
 
-std::string DefaultJournalPath(std::string& error, bool makeFolder) {
+namespace {
+
+// The user's folder of holquest's journals: $XDG_STATE_HOME/holventa, ~/.local/state/holventa.
+std::string StateFolder(std::string& error) {
   std::string state;
   if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
     state = xdg;
@@ -67,14 +74,30 @@ std::string DefaultJournalPath(std::string& error, bool makeFolder) {
     }
     state = std::string(home) + "/.local/state";
   }
+  return state + "/holventa";
+}
+
+std::string JournalNameOf(std::string_view workingFolder) {
+  return "holquest-" + Hash16(workingFolder) + ".journal";
+}
+
+}  // namespace
+
+std::string WorkingFolder() {
   const std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-  if (!cwd) {
+  return cwd ? std::string(cwd.get()) : std::string();
+}
+
+std::string DefaultJournalPath(std::string& error, bool makeFolder) {
+  const std::string folder = StateFolder(error);
+  if (folder.empty()) return "";
+  const std::string cwd = WorkingFolder();
+  if (cwd.empty()) {
     error = std::string("the working folder has no name: ") + std::strerror(errno);
     return "";
   }
-  const std::string folder = state + "/holventa";
   if (makeFolder && !MakeFolders(folder, error)) return "";
-  return folder + "/holquest-" + Hash16(cwd.get()) + ".journal";
+  return folder + "/" + JournalNameOf(cwd);
 }
 
 namespace {
@@ -238,6 +261,60 @@ std::string JournalFile::write(std::string_view lines, bool flush) {
 
 void JournalFile::remove() {
   ::unlink(path_.c_str());
+}
+
+}  // namespace holventa
+
+namespace holventa {
+
+std::vector<KeptElsewhere> KeptInterviewsOfTheUser(const std::string& except) {
+  std::vector<KeptElsewhere> out;
+  std::string error;
+  const std::string folder = StateFolder(error);
+  if (folder.empty()) return out;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return out;
+  DIR* dir = fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return out;
+  }
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (!name.starts_with("holquest-") || !name.ends_with(".journal")) continue;
+    const std::string path = folder + "/" + name;
+    if (path == except) continue;
+    struct stat st {};
+    // What stands there is looked at, never what a link leads to; the file is opened without
+    // following one, and must be the same regular file of the user's when it is open.
+    if (fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !WhyNotUsable(st).empty()) continue;
+    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened {};
+    std::string text;
+    if (fstat(fd, &opened) == 0 && WhyNotUsable(opened).empty() && opened.st_ino == st.st_ino &&
+        opened.st_dev == st.st_dev && opened.st_size <= kLargestJournalRead) {
+      char buffer[4096];
+      for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() > static_cast<size_t>(kLargestJournalRead)) break;
+        text.append(buffer, static_cast<size_t>(n));
+      }
+    }
+    ::close(fd);
+    try {
+      const ParsedJournal kept = ParseJournal(text, settings::kVersion);
+      int answers = 0;
+      for (const JournalEntry& entry : kept.entries) answers += entry.tag == "line" ? 1 : 0;
+      if (answers == 0 || kept.folder.empty()) continue;
+      out.push_back({path, kept.folder, answers, name == JournalNameOf(kept.folder)});
+    } catch (const JournalDamaged&) {
+    }
+  }
+  closedir(dir);
+  std::sort(out.begin(), out.end(),
+            [](const KeptElsewhere& a, const KeptElsewhere& b) { return a.folder < b.folder; });
+  return out;
 }
 
 }  // namespace holventa

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/journal.h"
 #include "devices/readiness.h"
@@ -25,6 +26,23 @@ namespace holventa {
 // set when there is no place for it (no home folder, a folder that cannot be made). With
 // `makeFolder` false, the path alone.
 std::string DefaultJournalPath(std::string& error, bool makeFolder = true);
+// The working folder's path, empty when it has none.
+std::string WorkingFolder();
+
+// An interview kept in the user's state folder: its journal, the working folder it records, its
+// answers, and whether it is that folder's default journal (a plain --resume there finds it).
+struct KeptElsewhere {
+  std::string journal, folder;
+  int answers = 0;
+  bool defaultName = false;
+  bool operator==(const KeptElsewhere&) const = default;
+};
+// The interviews kept in the user's state folder, `except` aside: only its holquest-*.journal
+// files that are the user's and regular (no link, nothing else; opened without following one),
+// read whole, that this version resumes, with answers and the working folder recorded; sorted
+// by folder. A journal larger than any interview writes is not read.
+inline constexpr long kLargestJournalRead = 4L << 20;
+std::vector<KeptElsewhere> KeptInterviewsOfTheUser(const std::string& except);
 
 // --check's view of the journal at `path`, opening nothing and making nothing: ready, or why it
 // cannot be used (kNever: the start is refused).

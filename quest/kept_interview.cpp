@@ -36,6 +36,42 @@ JournalTargets TargetsOf(const CommandLine& cmd) {
 }
 
 
+// A word for a shell as the user would type it: quoted where it holds more than letters, digits
+// and the usual marks of a path.
+std::string ShellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+                                              "0123456789/._-+,:@%") == std::string::npos) {
+    return word;
+  }
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+constexpr size_t kKeptElsewhereSaid = 8;
+
+// Where nothing is kept for --resume: the user's interviews kept for other working folders, each
+// with the command that goes on with it, a few lines at most.
+void SayKeptElsewhere(const std::string& except) {
+  const std::vector<KeptElsewhere> kept = KeptInterviewsOfTheUser(except);
+  if (kept.empty()) return;
+  std::fputs(kept.size() == 1 ? "holquest: an interview is kept for another working folder:\n"
+                              : "holquest: interviews are kept for other working folders:\n",
+             stderr);
+  for (size_t i = 0; i < kept.size() && i < kKeptElsewhereSaid; ++i) {
+    const KeptElsewhere& k = kept[i];
+    const std::string command =
+        "cd " + ShellWord(k.folder) + " && holquest" +
+        (k.defaultName ? std::string() : " --journal=" + ShellWord(k.journal)) + " --resume";
+    std::fprintf(stderr, "holquest:   %s (%d %s): %s\n", Printable(k.folder).c_str(), k.answers,
+                 k.answers == 1 ? "answer" : "answers", Printable(command).c_str());
+  }
+  if (kept.size() > kKeptElsewhereSaid) {
+    std::fprintf(stderr, "holquest:   and %zu more in %s\n", kept.size() - kKeptElsewhereSaid,
+                 Printable(ParentPath(kept.front().journal)).c_str());
+  }
+}
+
 }  // namespace
 
 std::string KeptInterview::resumeCommand() const {
@@ -76,14 +112,18 @@ bool KeptInterview::open(const CommandLine& cmd, int& status) {
   const std::string text = file_->read();
   if (text.empty()) {
     file_->remove();
-    return end(1, "no unfinished interview is kept in " + path_);
+    end(1, "no unfinished interview is kept in " + path_);
+    SayKeptElsewhere(path_);
+    return false;
   }
   try {
     recorded_ = ParseJournal(text, settings::kVersion);
     if (recorded_.whole == 0) {
       // Only a header cut short: no interview was ever kept in it.
       file_->remove();
-      return end(1, "no unfinished interview is kept in " + path_);
+      end(1, "no unfinished interview is kept in " + path_);
+      SayKeptElsewhere(path_);
+      return false;
     }
     if (recorded_.targets) {
       try {
@@ -180,12 +220,14 @@ bool KeptInterview::start(const CommandLine& cmd, int& status) {
   file_->begin(header);
   recorded_ = ParsedJournal{{}, hash};
   targets_ = TargetsOf(cmd);
+  folder_ = WorkingFolder();
   return true;
 }
 
 int KeptInterview::run(DevicePrinterSink& printer, Drive& drive, int cellsFd, Clock* fixedClock) {
   journal_ = std::make_unique<Journal>(recorded_, file_.get(), Journal::Mode::kRun);
   if (targets_) journal_->recordWithNext(TargetsEntry(*targets_));
+  if (!folder_.empty()) journal_->recordWithNext({"folder", {folder_}});
   JournalPrinter keptPrinter(*journal_, &printer, printer.makesItsOutputAnew());
   JournalDrive keptDrive(*journal_, &drive);
   const auto interview = [&](Screen& screen, Keyboard& display, Clock& system) {

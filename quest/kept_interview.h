@@ -13,6 +13,8 @@
 //                The printer and drive A: are those the first run recorded (made absolute, so
 //                a resume from another folder reaches them), unless the command line names
 //                its own; the line before the screen says which of the first run's it takes.
+//                Where none is kept, the user's interviews kept for other working folders
+//                are named, each with how to go on with it.
 //   --new        the journal is emptied and a fresh interview starts.
 // A journal that another holquest holds is refused. After the closing screen the journal is
 // removed: on the cell display once the display has recorded the end (the protocol's `e`), so
@@ -59,6 +61,7 @@ class KeptInterview {
   // needs them too.
   std::string options_;
   std::optional<JournalTargets> targets_;  // recorded by a fresh run before its first entry
+  std::string folder_;                     // and its working folder
   std::string noJournal_;  // why no journal is kept, when none is
   bool named_ = false;
   std::string resumesAt_;  // the prompt where the replay of the journal ends

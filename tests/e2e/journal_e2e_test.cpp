@@ -702,6 +702,75 @@ TEST_F(KeptJournal, AJournalWithoutTheFirstRunsTargetsResumesWithTheCommandLines
   }
 }
 
+// --resume where nothing is kept for the working folder names the user's interviews kept for other
+// folders, each with its answers and how to go on with it, and ends as before; only the user's
+// own regular journals in the state folder are named, never a link, a FIFO, another user's file,
+// a journal of an earlier build (no folder recorded) or a damaged one.
+TEST_F(KeptJournal, AResumeWithNothingKeptHereNamesTheInterviewsKeptForOtherFolders) {
+  const fs::path state = place_.journal();
+  const fs::path here = place_.dir / "elsewhere";
+  fs::create_directories(here);
+  const std::string header = lines().front();
+  const std::string headerHash = header.substr(header.size() - 17, 16);
+  std::vector<JournalEntry> blank = entries();
+  blank.insert(blank.begin(), JournalEntry{"folder", {"/home/ann/my flat"}});
+  const std::string run = place_.dir.string();
+  const std::string one = "holquest:   " + run + " (22 answers): cd " + run + " && holquest --resume\n";
+  const struct Row {
+    const char* name;
+    std::function<void()> make;
+    std::string listed;  // the lines after the first
+  } rows[] = {
+      {"one kept", [] {}, "holquest: an interview is kept for another working folder:\n" + one},
+      {"links, a FIFO, another user's, an earlier build's and a damaged journal beside it",
+       [&] {
+         fs::create_symlink(journal_, state / "holquest-link.journal");
+         ASSERT_EQ(mkfifo((state / "holquest-fifo.journal").c_str(), 0600), 0);
+         WriteFile(state / "holquest-old.journal", Rechained(header, headerHash, entries()));
+         WriteFile(state / "holquest-damaged.journal", kept_ + lines()[3]);
+         if (geteuid() == 0) {
+           fs::copy_file(journal_, state / "holquest-nobody.journal");
+           ASSERT_EQ(chown((state / "holquest-nobody.journal").c_str(), 65534, 65534), 0);
+         }
+       },
+       "holquest: an interview is kept for another working folder:\n" + one},
+      {"one of another name, for a folder with a blank",
+       [&] { WriteFile(state / "holquest-copy.journal", Rechained(header, headerHash, blank)); },
+       "holquest: interviews are kept for other working folders:\n"
+       "holquest:   /home/ann/my flat (22 answers): cd '/home/ann/my flat' && holquest --journal=" +
+           (state / "holquest-copy.journal").string() + " --resume\n" + one},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.make();
+    {
+      PtySession s(HOLQUEST_BINARY, here.string(), place_.launch({"--resume"}));
+      EXPECT_EQ(s.waitForExit(), 1);
+      EXPECT_EQ(s.output(), "") << "the terminal was touched";
+    }
+    const std::string err = place_.stderrText();
+    const std::string first = "holquest: no unfinished interview is kept in ";
+    ASSERT_EQ(err.rfind(first, 0), 0u) << err;
+    const size_t end = err.find('\n');
+    EXPECT_EQ(err.substr(end + 1), row.listed);
+    EXPECT_EQ(ReadFile(journal_), kept_);
+  }
+}
+
+// With no interview kept anywhere, --resume says only that none is kept here.
+TEST_F(JournalTest, AResumeWithNothingKeptAnywhereSaysOnlyThat) {
+  const Place place(dir_.path / "run");
+  fs::create_directories(place.journal());
+  {
+    PtySession s(HOLQUEST_BINARY, place.dir.string(), place.launch({"--resume"}));
+    EXPECT_EQ(s.waitForExit(), 1);
+  }
+  const std::string err = place.stderrText();
+  EXPECT_EQ(err.rfind("holquest: no unfinished interview is kept in " + place.journal().string() + "/holquest-", 0), 0u)
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 // An append cut short by an interruption (a power loss) leaves the last line without its line end,
 // part of it or zeros: --resume says so before the screen, goes on from the last whole entry, and
 // cuts the rest off before it appends; the exit lines say the answer was lost.
