@@ -132,6 +132,15 @@ bool CellSession::waitFor(std::string_view text, int timeoutMs) {
   }
 }
 
+bool CellSession::waitForBeeps(int beeps, int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  while (mirror_.beeps() < beeps) {
+    const long long left = deadline - NowMs();
+    if (left <= 0 || !pump(static_cast<int>(left))) return mirror_.beeps() >= beeps;
+  }
+  return true;
+}
+
 bool CellSession::waitForPrompt(std::string_view text, int row, int col, int timeoutMs) {
   const long long deadline = NowMs() + timeoutMs;
   for (;;) {

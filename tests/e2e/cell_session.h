@@ -48,6 +48,9 @@ class CellSession {
   bool waitFor(std::string_view text, int timeoutMs = 10000);
   // The screen shows `text`, the cursor stands at row, col and the program waits for a key.
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
+  // Reads the program's messages until it has beeped `beeps` times in all; false after the
+  // timeout.
+  bool waitForBeeps(int beeps, int timeoutMs = 10000);
   // Reads the program's messages until it tells the end of the interview (`e`); false after the
   // timeout.
   bool waitForEnd(int timeoutMs = 10000);

@@ -59,8 +59,11 @@ TEST_F(HolquestCells, TheEditingKeysEditARefusedKeyBeepsAndABadAnswerIsRefused) 
   s.press(Key::kDelete);  // the Y
   s.type("I");
   s.press(Key::kRight);
+  // The edits shown (the prompt stands there already before the refused key is read).
+  ASSERT_TRUE(s.waitForPrompt("? JOHN SMITH ", 10, 53)) << s.screenText();
   const int beeps = s.mirror().beeps();
   s.send("s \u20AC");  // no code page 437 glyph: refused
+  EXPECT_TRUE(s.waitForBeeps(beeps + 1));
   ASSERT_TRUE(s.waitForPrompt("? JOHN SMITH ", 10, 53)) << s.screenText();
   EXPECT_EQ(s.mirror().beeps(), beeps + 1);
   s.press(Key::kEscape);
