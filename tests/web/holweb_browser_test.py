@@ -325,6 +325,17 @@ def free_space_aside(rows):
     return [re.sub(r"^ ?[0-9.E+-]+ Bytes free *$", " n Bytes free", r) for r in rows]
 
 
+FLOPPY = 1457664
+
+
+def floppy_free_row(data_file_bytes):
+    """The listing's row of a 1.44 MB floppy's free space once it holds the data file alone, as
+    the program writes a whole number of at most seven digits: a blank, the digits."""
+    free = FLOPPY - data_file_bytes
+    assert 0 <= free < 10 ** 7
+    return (" %d Bytes free" % free).ljust(80)
+
+
 def spoken(row):
     return re.sub(r"\s+", " ", row).strip()
 
@@ -382,6 +393,7 @@ class TheInterviewInThePage(unittest.TestCase):
     def test_every_screen_and_output_is_the_terminals(self):
         ref = Reference.get()
         page = Page(self.driver, self.web.url)
+        floppy_shown = False
         for n, step in enumerate(ref.steps, 1):
             page.type(step["keys"])
             want = free_space_aside(step["screen"])
@@ -394,6 +406,13 @@ class TheInterviewInThePage(unittest.TestCase):
                 self.fail("step %d (%r): the page shows, with the cursor at %s (the terminal's "
                           "at %d,%d):\n%s" % (n, step["text"], page.cursor(), step["row"],
                                                step["col"], "\n".join(diff)))
+            # Drive A: is a floppy to the visitor, the file the terminal wrote its only file.
+            for r, row in enumerate(want):
+                if row.startswith(" n Bytes free"):
+                    [name] = os.listdir(os.path.join(ref.folder, "A"))
+                    size = os.path.getsize(os.path.join(ref.folder, "A", name))
+                    self.assertEqual(page.rows()[r], floppy_free_row(size), "step %d" % n)
+                    floppy_shown = True
             # The question on the cursor's row is what the live region says last (a "? " alone
             # is not read: the menu above it is).
             question = next(spoken(want[r]) for r in range(step["row"] - 1, -1, -1)
@@ -405,6 +424,7 @@ class TheInterviewInThePage(unittest.TestCase):
                           % (n, page.live_region(), question))
             if n == 5 and os.environ.get("HOLWEB_SCREENSHOT"):
                 self.driver.save_screenshot(os.environ["HOLWEB_SCREENSHOT"])
+        self.assertTrue(floppy_shown, "no step listed drive A:")
         page.type("\r")
         page.wait_for("PROGRAM HOLVENTA version 1.0")
         wait_until("the end", lambda: page.state() == "The interview has ended.")
