@@ -15,12 +15,13 @@ namespace holventa {
 namespace {
 
 enum Code : int {
-  kPrinter = kFirstLongOption, kDriveA, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay
+  kPrinter = kFirstLongOption, kDriveA, kDriveASize, kCheck, kJournal, kResume, kNew, kHelp, kVersion, kDisplay
 };
 
 constexpr option kAllOptions[] = {
     {"printer", required_argument, nullptr, kPrinter},
     {"drive-a", required_argument, nullptr, kDriveA},
+    {"drive-a-size", required_argument, nullptr, kDriveASize},
     {"check", no_argument, nullptr, kCheck},
     {"journal", required_argument, nullptr, kJournal},
     {"resume", no_argument, nullptr, kResume},
@@ -173,6 +174,9 @@ std::string HelpText(const ProgramInfo& program) {
     out += "                    mount point; a folder named here is never created\n";
     out += "                    (default: " + drive +
            (IsRelative(drive) ? ", created when missing" : "") + ")\n";
+    out += "  --drive-a-size=BYTES  the size of drive A:'s disk: the free space shown is\n";
+    out += "                    at most BYTES less what the folder holds (such as 1457664,\n";
+    out += "                    a 1.44 MB floppy; default: the folder's disk's free space)\n";
     out += "  --check           check the printer and drive A:, one line each, and exit\n";
     out += "                    (status 0 when both can work now, 1 when one cannot)\n";
     out += "  --resume          go on with the unfinished interview kept in the journal\n";
@@ -229,6 +233,15 @@ CommandLine ParseCommandLine(const ProgramInfo& program, int argc, char* const a
         drive = value;
         driveNamed = true;
         break;
+      case kDriveASize: {
+        const auto size = WholeNumber(value, 0, 999999999);
+        if (!size) {
+          return wrong("--drive-a-size: '" + std::string(value) +
+                       "' is not a number of bytes from 0 to 999999999");
+        }
+        cmd.driveASize = *size;
+        break;
+      }
       case kCheck:
         cmd.check = true;
         break;

@@ -1,5 +1,5 @@
 // The command line of holquest and holintro, in the GNU style (getopt_long): holquest takes
-// --printer=TARGET, --drive-a=DIR and --journal=FILE (or --printer TARGET, ...), --resume, --new
+// --printer=TARGET, --drive-a=DIR, --drive-a-size=BYTES and --journal=FILE (or --printer TARGET, ...), --resume, --new
 // and --check; both take --help and --version. holweb's options (web/options.h) are made of the
 // pieces at the end of this file.
 // A wrong command line is one line saying what is wrong and a pointer to --help on
@@ -38,6 +38,9 @@ struct CommandLine {
   std::string out, err;
   PrinterTarget printer;
   std::string driveA;
+  // --drive-a-size=BYTES: the size of the disk drive A: stands for (holweb's floppy), so that
+  // the free space shown is at most BYTES less what the folder holds; -1 for the folder's disk.
+  long driveASize = -1;
   // --printer and --drive-a were given (a resumed run otherwise takes those of the run that
   // began its journal).
   bool printerNamed = false, driveANamed = false;

@@ -355,5 +355,43 @@ TEST(CommandLine, TheDisplay) {
   }
 }
 
+// --drive-a-size: the size of the disk drive A: stands for, in bytes.
+TEST(CommandLine, TheDriveASize) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string error;  // empty: the run goes ahead
+    long size = -1;
+  } rows[] = {
+      {{}, ""},
+      {{"--drive-a-size=1457664"}, "", 1457664},
+      {{"--drive-a-size", "0"}, "", 0},
+      {{"--drive-a-size=999999999"}, "", 999999999},
+      {{"--drive-a-size=1000000000"},
+       "holquest: --drive-a-size: '1000000000' is not a number of bytes from 0 to 999999999"},
+      {{"--drive-a-size=1.44MB"},
+       "holquest: --drive-a-size: '1.44MB' is not a number of bytes from 0 to 999999999"},
+      {{"--drive-a-size=-1"},
+       "holquest: --drive-a-size: '-1' is not a number of bytes from 0 to 999999999"},
+      {{"--drive-a-size="},
+       "holquest: --drive-a-size: '' is not a number of bytes from 0 to 999999999"},
+  };
+  for (const Row& row : rows) {
+    std::string line;
+    for (const std::string& a : row.args) line += " " + a;
+    SCOPED_TRACE("holquest" + line);
+    const CommandLine cmd = Parse(kQuest, row.args);
+    if (!row.error.empty()) {
+      EXPECT_FALSE(cmd.run);
+      EXPECT_EQ(cmd.exitStatus, 2);
+      EXPECT_EQ(cmd.err, row.error + "\nTry 'holquest --help'.\n");
+      continue;
+    }
+    ASSERT_TRUE(cmd.run) << cmd.err;
+    EXPECT_EQ(cmd.driveASize, row.size);
+  }
+  EXPECT_NE(HelpText(kQuest).find("\n  --drive-a-size=BYTES  "), std::string::npos);
+  EXPECT_EQ(Parse(kIntro, {"--drive-a-size=1"}).exitStatus, 2);
+}
+
 }  // namespace
 }  // namespace holventa

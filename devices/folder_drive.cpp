@@ -334,13 +334,19 @@ DirectoryListing FolderDrive::list(std::string_view path) {
   const std::string wanted = DiskName(path);
   Fd dir(openFolder());
   DirectoryListing listing{std::string(kDrivePrefix), {}, 0};
-  ForEachFile(dir.get(), [&](const char* entry, const struct stat&) {
+  double held = 0;
+  ForEachFile(dir.get(), [&](const char* entry, const struct stat& st) {
     if (StoredName(entry) == wanted) listing.entries.push_back(wanted);
+    held += static_cast<double>(st.st_size);
   });
   if (listing.entries.empty()) throw DiskFault(Kind::kNotFound, "file not found on drive A:");
   struct statvfs fs {};
   if (::fstatvfs(dir.get(), &fs) != 0) Fail(Kind::kDiskError, "cannot read drive A:", errno);
   listing.freeBytes = static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize);
+  if (diskSize_ >= 0) {
+    listing.freeBytes =
+        std::min(listing.freeBytes, std::max(0.0, static_cast<double>(diskSize_) - held));
+  }
   return listing;
 }
 

@@ -25,6 +25,10 @@ class FolderDrive : public Drive {
   explicit FolderDrive(std::string folder, std::vector<std::string> mountRoots = StickMountRoots());
   std::unique_ptr<DriveFile> create(std::string_view path) override;
   DirectoryListing list(std::string_view path) override;
+  // The disk drive A: stands for holds `bytes` (holweb's floppy, on a server's large disk): the
+  // free space listed is at most `bytes` less the sizes of the folder's files. Negative: the
+  // folder's disk alone says it.
+  void setDiskSize(long bytes) { diskSize_ = bytes; }
   // The files this drive has put in place, as absolute paths of this machine, each once.
   const std::vector<std::string>& writtenFiles() const { return written_; }
 
@@ -34,6 +38,7 @@ class FolderDrive : public Drive {
   std::string folder_;
   std::vector<std::string> mountRoots_;
   std::vector<std::string> written_;
+  long diskSize_ = -1;
 };
 
 // The build's default drive A: (a folder of the working directory): made (one level, its parent

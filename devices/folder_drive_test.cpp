@@ -7,6 +7,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +308,47 @@ TEST(FolderDrive, FailuresAreDiskFaults) {
   EXPECT_EQ(KindOf([&] { drive.list("A:\\JOM70501.LRG"); }), Kind::kNotFound);
   fs::create_directory(a.path / "JOM70501.LRG");  // an entry of that name that is no file
   EXPECT_EQ(KindOf([&] { drive.list("A:\\JOM70501.LRG"); }), Kind::kNotFound);
+}
+
+// A drive A: given the size of its disk (holweb's floppy on the server's disk) lists that size
+// less the bytes its files hold, never more than the folder's disk has free, and never less
+// than nothing.
+TEST(FolderDrive, TheFreeSpaceOfADiskOfAGivenSize) {
+  struct statvfs real {};
+  TempFolder probe;
+  ASSERT_EQ(::statvfs(probe.path.c_str(), &real), 0);
+  const double realFree = static_cast<double>(real.f_bavail) * static_cast<double>(real.f_frsize);
+  struct Row {
+    const char* name;
+    long size;  // -1: none given
+    std::vector<std::pair<std::string, size_t>> files;  // besides JOM70501.LRG, 2000 bytes
+    double freeBytes;  // -1: the folder's disk's own
+  } rows[] = {
+      {"no size: the disk's own", -1, {}, -1},
+      {"a floppy, the data file alone", 1457664, {}, 1457664 - 2000},
+      {"a floppy, and the files beside it", 1457664, {{"OTHER.TXT", 7000}, {"X", 1}},
+       1457664 - 2000 - 7000 - 1},
+      {"a disk smaller than its files", 5000, {{"BIG.DAT", 6000}}, 0},
+      {"exactly full", 2000, {}, 0},
+      {"a size past the disk's free space", 1L << 62, {}, -1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder a;
+    WriteFile(a.path / "JOM70501.LRG", std::string(2000, 'x'));
+    for (const auto& [name, bytes] : row.files) WriteFile(a.path / name, std::string(bytes, 'y'));
+    fs::create_directory(a.path / "SUB");  // a folder holds no file's bytes
+    WriteFile(a.path / "SUB" / "INNER", std::string(3000, 'z'));
+    FolderDrive drive(a.path.string());
+    drive.setDiskSize(row.size);
+    const double listed = drive.list("A:\\JOM70501.LRG").freeBytes;
+    if (row.freeBytes < 0) {
+      // The folder's disk, as it stands: other programs write on it too, so within a margin.
+      EXPECT_NEAR(listed, realFree, 64 * 1024 * 1024);
+    } else {
+      EXPECT_EQ(listed, row.freeBytes);
+    }
+  }
 }
 
 // A folder below the places where sticks are mounted (here a temporary folder standing for

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
     }
   }
   FolderDrive drive(cmd.driveA);
+  drive.setDiskSize(cmd.driveASize);
   HeldStderr held;
   held.take();
   const int status = kept.run(*printer, drive, cmd.cellsFd, fixedClock.get());

@@ -36,6 +36,9 @@ constexpr const char* kKeptFile = "holweb.session";
 constexpr const char* kLastScreenFile = "last-screen.cells";
 // Keys the program has not taken yet; beyond this a page's keys are dropped.
 constexpr size_t kMostPendingKeys = 64 * 1024;
+// Drive A: is a 1.44 MB floppy to each visitor: the data-file step shows its free space, never
+// the server's disk.
+constexpr long kDriveASize = 1457664;
 // A line from the program longer than this is a broken program: it is ended.
 constexpr size_t kLongestProgramLine = 64 * 1024;
 
@@ -175,6 +178,7 @@ bool Interview::spawn(bool resume) {
   // answers are never kept in holweb's own state folder.
   std::vector<std::string> args{config.holquest.string(), "--display=cells:3",
                                 std::string("--printer=pdf:") + kPagesFile, "--drive-a=A",
+                                "--drive-a-size=" + std::to_string(kDriveASize),
                                 "--journal=" + (folder_ / kJournalFile).string()};
   if (resume) args.emplace_back("--resume");
   std::vector<char*> argv;

@@ -300,7 +300,8 @@ class Page:
 
     def live_region(self):
         """The text of the page's live region, as the accessibility tree gives it to a screen
-        reader."""
+        reader: the announcements, without the status lines of the bar (live regions too, each
+        read when it changes)."""
         tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
         nodes = {n["nodeId"]: n for n in tree}
 
@@ -313,7 +314,8 @@ class Page:
                 return [node.get("name", {}).get("value", "")]
             return [t for c in node.get("childIds", []) if c in nodes for t in texts(nodes[c])]
 
-        regions = [n for n in tree if live(n) and not n.get("ignored")]
+        regions = [n for n in tree if live(n) and not n.get("ignored")
+                   and n.get("role", {}).get("value") != "status"]
         # The region itself is the outermost node with the property; its text is its children's.
         outer = [n for n in regions if nodes.get(n.get("parentId"), {}) not in regions]
         return " ".join(t for n in outer for t in texts(n)).strip()
@@ -323,6 +325,25 @@ def free_space_aside(rows):
     """The rows with drive A:'s free space, which the disk decides between two runs, made the
     same."""
     return [re.sub(r"^ ?[0-9.E+-]+ Bytes free *$", " n Bytes free", r) for r in rows]
+
+
+# The line beside the screen that says where the PC's printer and drive A: are in the page.
+PRINTER_WORDS = "The printer is the Printed pages (PDF) download: what is printed goes there."
+DRIVE_WORDS = "Drive A: is the Data file download: what is written on it goes there."
+# The line and whether each download is offered, at one moment.
+DEVICES = """return [document.getElementById('devices').textContent,
+                     !document.getElementById('pages').hidden,
+                     !document.getElementById('datafile').hidden]"""
+
+FLOPPY = 1457664
+
+
+def floppy_free_row(data_file_bytes):
+    """The listing's row of a 1.44 MB floppy's free space once it holds the data file alone, as
+    the program writes a whole number of at most seven digits: a blank, the digits."""
+    free = FLOPPY - data_file_bytes
+    assert 0 <= free < 10 ** 7
+    return (" %d Bytes free" % free).ljust(80)
 
 
 def spoken(row):
@@ -382,6 +403,9 @@ class TheInterviewInThePage(unittest.TestCase):
     def test_every_screen_and_output_is_the_terminals(self):
         ref = Reference.get()
         page = Page(self.driver, self.web.url)
+        floppy_shown = at_drive = drive_named = printer_named = False
+        self.assertEqual(self.driver.find_element(By.ID, "devices").get_attribute("role"),
+                         "status")
         for n, step in enumerate(ref.steps, 1):
             page.type(step["keys"])
             want = free_space_aside(step["screen"])
@@ -394,6 +418,25 @@ class TheInterviewInThePage(unittest.TestCase):
                 self.fail("step %d (%r): the page shows, with the cursor at %s (the terminal's "
                           "at %d,%d):\n%s" % (n, step["text"], page.cursor(), step["row"],
                                                step["col"], "\n".join(diff)))
+            # The printer is named beside the screen once the pages are offered, drive A: from
+            # the data-file step on; never before.
+            at_drive = at_drive or any("file in drive A:" in r for r in want)
+            words, printed, written = self.driver.execute_script(DEVICES)
+            self.assertEqual(PRINTER_WORDS in words, printed, "step %d: %r" % (n, words))
+            if at_drive or written:
+                wait_until("drive A: named", lambda: DRIVE_WORDS in
+                           self.driver.execute_script(DEVICES)[0])
+                drive_named = True
+            else:
+                self.assertNotIn(DRIVE_WORDS, words, "step %d" % n)
+            printer_named = printer_named or printed
+            # Drive A: is a floppy to the visitor, the file the terminal wrote its only file.
+            for r, row in enumerate(want):
+                if row.startswith(" n Bytes free"):
+                    [name] = os.listdir(os.path.join(ref.folder, "A"))
+                    size = os.path.getsize(os.path.join(ref.folder, "A", name))
+                    self.assertEqual(page.rows()[r], floppy_free_row(size), "step %d" % n)
+                    floppy_shown = True
             # The question on the cursor's row is what the live region says last (a "? " alone
             # is not read: the menu above it is).
             question = next(spoken(want[r]) for r in range(step["row"] - 1, -1, -1)
@@ -405,6 +448,8 @@ class TheInterviewInThePage(unittest.TestCase):
                           % (n, page.live_region(), question))
             if n == 5 and os.environ.get("HOLWEB_SCREENSHOT"):
                 self.driver.save_screenshot(os.environ["HOLWEB_SCREENSHOT"])
+        self.assertTrue(floppy_shown, "no step listed drive A:")
+        self.assertTrue(printer_named and drive_named)
         page.type("\r")
         page.wait_for("PROGRAM HOLVENTA version 1.0")
         wait_until("the end", lambda: page.state() == "The interview has ended.")
@@ -611,6 +656,34 @@ class EndingFromThePage(unittest.TestCase):
         self.assertFalse(self.driver.find_element(By.ID, "end").is_enabled())
         wait_until("the folder removed", lambda: page.state().endswith("have been removed.")
                    and not self.web.sessions())
+
+    def test_a_new_interview_after_the_end_in_the_same_tab(self):
+        page = Page(self.driver, self.web.url)
+        again = self.driver.find_element(By.ID, "again")
+        self.assertFalse(again.is_displayed())
+        token = self.driver.execute_script("return sessionStorage.getItem('holweb-session')")
+        self.assertTrue(token)
+        page.type("JOHNNY")
+        page.wait_for("? JOHNNY", 10, 50)
+        page.keys.send_keys(Keys.CONTROL, "c")
+        self.driver.switch_to.alert.accept()
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        wait_until("the button", again.is_displayed)
+        handle = self.driver.current_window_handle
+        again.click()
+        # A fresh first screen in the same tab, under a token of its own, that takes keys.
+        page.wait_for("Enter your complete name                 ? ", 10, 44)
+        self.assertNotIn("JOHNNY", page.text())
+        self.assertEqual(self.driver.window_handles, [handle])
+        new = wait_until("the new token", lambda: self.driver.execute_script(
+            "return sessionStorage.getItem('holweb-session')"))
+        self.assertNotEqual(new, token)
+        self.assertFalse(again.is_displayed())
+        self.assertTrue(self.driver.find_element(By.ID, "end").is_enabled())
+        self.assertEqual(page.state(), "")
+        page.type("ANN LEE\r")
+        page.wait_for("street")
+        self.assertIn("? ANN LEE", page.rows()[9])
 
     def test_the_end_button_asks_and_ends(self):
         page = Page(self.driver, self.web.url)

@@ -13,6 +13,8 @@
   const state = document.getElementById("state");
   const journalNote = document.getElementById("journal");
   const announce = document.getElementById("announce");
+  const againButton = document.getElementById("again");
+  const devicesNote = document.getElementById("devices");
 
   // The screen as the program sent it: a character and a look ("fg bg blink") per cell.
   const chars = [], looks = [], rowNodes = [];
@@ -145,6 +147,28 @@
   pagesLink.addEventListener("click", (event) => save(pagesLink, event));
   dataLink.addEventListener("click", (event) => save(dataLink, event));
 
+  // Where the PC's printer and drive A: are in the page, said beside the screen from the time
+  // the interview first uses them.
+  const PRINTER_WORDS =
+      "The printer is the Printed pages (PDF) download: what is printed goes there.";
+  const DRIVE_WORDS = "Drive A: is the Data file download: what is written on it goes there.";
+  let printerUsed = false, driveUsed = false;
+  function tellDevices(printer, drive) {
+    printerUsed = printerUsed || printer;
+    driveUsed = driveUsed || drive;
+    const words = [printerUsed ? PRINTER_WORDS : "", driveUsed ? DRIVE_WORDS : ""]
+        .filter((w) => w).join(" ");
+    if (devicesNote.textContent !== words) devicesNote.textContent = words;
+  }
+
+  // The data-file step's screens name the file written "in drive A:".
+  function atDataFileStep() {
+    for (let r = 1; r <= ROWS; r++) {
+      if (rowText(r).includes("file in drive A:")) return true;
+    }
+    return false;
+  }
+
   function message(line) {
     const blank = line.indexOf(" ");
     const kind = blank < 0 ? line : line.slice(0, blank);
@@ -167,14 +191,17 @@
       frameEnd();
     } else if (kind === "w") {
       waiting();
+      if (!driveUsed && atDataFileStep()) tellDevices(false, true);
     } else if (kind === "b") {
       say("Refused: " + (spoken(rowText(cursor[0])) || "that key"));
     } else if (kind === "pages") {
       showLink(pagesLink, rest);
+      tellDevices(true, false);
       notice("The printed pages can be downloaded.");
     } else if (kind === "datafile") {
       const b = rest.indexOf(" ");
       showLink(dataLink, rest.slice(0, b), rest.slice(b + 1));
+      tellDevices(false, true);
       notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
     } else if (kind === "holventa-cells") {
       state.textContent = "";
@@ -190,6 +217,7 @@
     } else if (kind === "end") {
       ended = true;
       endButton.disabled = true;
+      againButton.hidden = false;
       frameEnd();
       state.textContent = rest === "0" || rest === "130" ? "The interview has ended." :
           "The interview has ended: the questionnaire stopped unexpectedly.";
@@ -212,8 +240,11 @@
     const token = sessionStorage.getItem(TOKEN);
     const protocols = ["holventa-cells"];
     if (token) protocols.push("holventa-session." + token);
-    socket = new WebSocket(scheme + location.host + "/cells", protocols);
+    const mine = new WebSocket(scheme + location.host + "/cells", protocols);
+    socket = mine;
     socket.onmessage = (event) => {
+      // An interview left for a new one says nothing more here.
+      if (socket !== mine) return;
       tries = 0;
       for (const line of String(event.data).split("\n")) {
         if (line.startsWith("session ")) {
@@ -224,7 +255,7 @@
       }
     };
     socket.onclose = () => {
-      if (ended) return;
+      if (ended || socket !== mine) return;
       // A lost connection is made again, a few times.
       if (tries < 5) {
         tries += 1;
@@ -320,4 +351,31 @@
     keys.focus();
   }
   endButton.addEventListener("click", askToEnd);
+
+  // After the end, a new interview in this tab: the page forgets the session's token (and with
+  // it the ended interview's downloads, which only the token fetches) and opens a socket
+  // without one.
+  function startAgain() {
+    if (!ended) return;
+    sessionStorage.removeItem(TOKEN);
+    const old = socket;
+    ended = false;
+    tries = 0;
+    endButton.disabled = false;
+    againButton.hidden = true;
+    pagesLink.hidden = true;
+    dataLink.hidden = true;
+    state.textContent = "";
+    journalNote.textContent = "";
+    printerUsed = driveUsed = false;
+    devicesNote.textContent = "";
+    changedSinceWait.clear();
+    lastWaitRow = 0;
+    lastWaitText = "";
+    question = "";
+    connect();
+    old.close();
+    keys.focus();
+  }
+  againButton.addEventListener("click", startAgain);
 })();
