@@ -539,6 +539,16 @@ class TheInterviewInThePage(unittest.TestCase):
                   {inputType: type, data: data, bubbles: true, cancelable: true}));
             }""")
         page.wait_for("? ANN LEE ", 10, 51)
+        # What a phone's correction or a composition leaves in the field, which holds the line
+        # typed: only what it added is typed.
+        wait_until("the line in the field", lambda: page.field()["value"] == "ANN LEE")
+        self.driver.execute_script("""
+            const k = document.getElementById('keys');
+            k.value += 'S';
+            k.dispatchEvent(new InputEvent('input', {inputType: 'insertReplacementText',
+                                                     bubbles: true}));""")
+        page.wait_for("? ANN LEES ", 10, 52)
+        wait_until("the line in the field", lambda: page.field()["value"] == "ANN LEES")
         page.type("\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\rC\rN\r20000\rm\r")
         page.wait_for("Incorrect answer !", 12, 33)
         self.assertEqual(page.live_region(), "Refused: Incorrect answer ! Always answer in "
@@ -548,6 +558,9 @@ class TheInterviewInThePage(unittest.TestCase):
     def test_a_screen_reader_reads_the_question_first_refusals_and_the_end(self):
         page = Page(self.driver, self.web.url)
         name = "Enter your complete name ?"
+        menu = ("What sort of central heating system do you have in your house. A ... Air "
+                "coming from a furnace. H ... Hot water. E ... Electric baseboards [along the "
+                "walls]. W ... Wood stove. N ... No heating system")
         # Each row: the keys typed, the screen's text then waited for, the live region and the
         # answer field's name and value then (None: as the row before).
         rows = [
@@ -582,6 +595,9 @@ class TheInterviewInThePage(unittest.TestCase):
              "(1-140) ?", "Enter your age in years (1-140) ?", ""),
             # a typed line read back as the screen shows it, the blanks inside it kept
             ("4 0", "? 4 0", None, None, "4 0"),
+            # "Redo from start" below a menu whose prompt is a "?" alone
+            (Keys.BACKSPACE * 3 + Reference.get().steps[5]["keys"] + "A,B\r", "Redo from start",
+             "Refused: Redo from start. " + menu, menu, ""),
         ]
         for keys, text, region, field_name, value in rows:
             with self.subTest(keys=keys):
