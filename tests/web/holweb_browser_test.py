@@ -32,6 +32,7 @@ try:
     from selenium import webdriver
     from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 except ImportError:  # reported by each test: see machine_cannot
@@ -320,6 +321,34 @@ class Page:
         outer = [n for n in regions if nodes.get(n.get("parentId"), {}) not in regions]
         return " ".join(t for n in outer for t in texts(n)).strip()
 
+    def field(self):
+        """The answer field as the accessibility tree gives it: its name, its value, and whether
+        it is disabled and has the focus."""
+        root = self.driver.execute_cdp_cmd("DOM.getDocument", {})["root"]["nodeId"]
+        node = self.driver.execute_cdp_cmd("DOM.querySelector",
+                                           {"nodeId": root, "selector": "#keys"})["nodeId"]
+        [ax] = [n for n in self.driver.execute_cdp_cmd(
+            "Accessibility.getPartialAXTree", {"nodeId": node, "fetchRelatives": False})["nodes"]
+            if n.get("role", {}).get("value") == "textbox"]
+        props = {p["name"]: p["value"].get("value") for p in ax.get("properties", [])}
+        return {"name": ax.get("name", {}).get("value", ""),
+                "value": ax.get("value", {}).get("value", ""),
+                "disabled": bool(props.get("disabled")), "focused": bool(props.get("focused"))}
+
+    def typed_elsewhere(self, keys):
+        """Keys typed wherever the focus is (not sent to the field), CR as ENTER."""
+        actions = ActionChains(self.driver)
+        for i, part in enumerate(keys.split("\r")):
+            if i > 0:
+                actions.send_keys(Keys.ENTER)
+            if part:
+                actions.send_keys(part)
+        actions.perform()
+
+    def focused(self):
+        return self.driver.execute_script(
+            "const e = document.activeElement; return e === document.body ? 'body' : e.id")
+
 
 def free_space_aside(rows):
     """The rows with drive A:'s free space, which the disk decides between two runs, made the
@@ -437,15 +466,25 @@ class TheInterviewInThePage(unittest.TestCase):
                     size = os.path.getsize(os.path.join(ref.folder, "A", name))
                     self.assertEqual(page.rows()[r], floppy_free_row(size), "step %d" % n)
                     floppy_shown = True
-            # The question on the cursor's row is what the live region says last (a "? " alone
-            # is not read: the menu above it is).
+            # The answer field is named after the question, which ends on the cursor's row (a
+            # "? " alone is not read: the menu above it is), and the live region says it first
+            # (after a refusal's words, or a download's notice, where they come).
             question = next(spoken(want[r]) for r in range(step["row"] - 1, -1, -1)
                             if re.search("[A-Za-z0-9]", want[r]))
+
+            def read_first():
+                name, region = page.field()["name"], page.live_region()
+                region = re.sub(r"^The (printed pages|data file \S+) can be downloaded\. ", "",
+                                region)
+                region = re.sub(r"^Refused: .*?! (?=%s)" % re.escape(name), "", region)
+                return name.endswith(question) and (region == name or
+                                                    region.startswith(name + " "))
             try:
-                wait_until("the live region", lambda: page.live_region().endswith(question))
+                wait_until("the live region", read_first)
             except AssertionError:
-                self.fail("step %d: the live region says %r, not the question %r"
-                          % (n, page.live_region(), question))
+                self.fail("step %d: the live region says %r, the field is named %r, not first "
+                          "the question %r" % (n, page.live_region(), page.field()["name"],
+                                                question))
             if n == 5 and os.environ.get("HOLWEB_SCREENSHOT"):
                 self.driver.save_screenshot(os.environ["HOLWEB_SCREENSHOT"])
         self.assertTrue(floppy_shown, "no step listed drive A:")
@@ -545,13 +584,85 @@ class TheInterviewInThePage(unittest.TestCase):
                   {inputType: type, data: data, bubbles: true, cancelable: true}));
             }""")
         page.wait_for("? ANN LEE ", 10, 51)
+        # What a phone's correction or a composition leaves in the field, which holds the line
+        # typed: only what it added is typed.
+        wait_until("the line in the field", lambda: page.field()["value"] == "ANN LEE")
+        self.driver.execute_script("""
+            const k = document.getElementById('keys');
+            k.value += 'S';
+            k.dispatchEvent(new InputEvent('input', {inputType: 'insertReplacementText',
+                                                     bubbles: true}));""")
+        page.wait_for("? ANN LEES ", 10, 52)
+        wait_until("the line in the field", lambda: page.field()["value"] == "ANN LEES")
         page.type("\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\rC\rN\r20000\rm\r")
         page.wait_for("Incorrect answer !", 12, 33)
-        region = page.live_region()
-        self.assertTrue(region.startswith("Incorrect answer ! Always answer in CAPITAL letters!"),
-                        region)
-        self.assertTrue(region.endswith("Enter your gender (M/F)?"), region)
+        self.assertEqual(page.live_region(), "Refused: Incorrect answer ! Always answer in "
+                         "CAPITAL letters! Enter your gender (M/F)?")
 
+
+    def test_a_screen_reader_reads_the_question_first_refusals_and_the_end(self):
+        page = Page(self.driver, self.web.url)
+        name = "Enter your complete name ?"
+        menu = ("What sort of central heating system do you have in your house. A ... Air "
+                "coming from a furnace. H ... Hot water. E ... Electric baseboards [along the "
+                "walls]. W ... Wood stove. N ... No heating system")
+        # Each row: the keys typed, the screen's text then waited for, the live region and the
+        # answer field's name and value then (None: as the row before).
+        rows = [
+            # the question first, then what stands above it
+            ("", "Enter your complete name", name + " ENVIRONMENTAL QUESTIONNAIRE. Don't forget "
+             "to always press the ENTER key after an answer. *** Always answer in CAPITAL "
+             "letters (press the CAPS lock) ***", name, ""),
+            ("JOHN SM", "? JOHN SM", None, name, "JOHN SM"),
+            ("\u20ac", None, "Refused: the key was not taken. " + name, name, "JOHN SM"),
+            ("ITH\r12 MAIN STREET\rMONTREAL\rQUEBEC\rH3C 3J7\r", "AnOther country",
+             # the question, then its hints: the first time they stand above a question
+             "Are you living in: Australia (A). United States (U). Canada (C). France (F). "
+             "England (E). Belgium (B). AnOther country (O)? Only answer with a CAPITAL "
+             "LETTER. example: Y = Yes, N = No, W = Work, H = Home... Possible answers are "
+             "usually mentioned between brackets ( ). Answer with the letter corresponding to "
+             "your country.",
+             "Are you living in: Australia (A). United States (U). Canada (C). France (F). "
+             "England (E). Belgium (B). AnOther country (O)?", ""),
+            # the same hint above the next question is not read again
+            ("C\r", "Northern or Southern",
+             "Is the location of MONTREAL in your country. more Northern or Southern (N/S) ?",
+             "Is the location of MONTREAL in your country. more Northern or Southern (N/S) ?",
+             ""),
+            ("N\r1234567\rm", "(M/F)? m", "Enter your gender (M/F)? Answer M for male, F for "
+             "female.", "Enter your gender (M/F)?", "m"),
+            ("\r", "Incorrect answer !", "Refused: Incorrect answer ! Always answer in CAPITAL "
+             "letters! Enter your gender (M/F)?", "Enter your gender (M/F)?", ""),
+            ("M\r12ab", "? 12ab", "Enter your age in years (1-140) ? Answer only with a simple "
+             "number [example: 1 or 10 or 45 ...]. Don't use any commas, ``,'' in the answer",
+             "Enter your age in years (1-140) ?", "12ab"),
+            ("\r", "Redo from start", "Refused: Redo from start. Enter your age in years "
+             "(1-140) ?", "Enter your age in years (1-140) ?", ""),
+            # a typed line read back as the screen shows it, the blanks inside it kept
+            ("4 0", "? 4 0", None, None, "4 0"),
+            # "Redo from start" below a menu whose prompt is a "?" alone
+            (Keys.BACKSPACE * 3 + Reference.get().steps[5]["keys"] + "A,B\r", "Redo from start",
+             "Refused: Redo from start. " + menu, menu, ""),
+        ]
+        for keys, text, region, field_name, value in rows:
+            with self.subTest(keys=keys):
+                page.type(keys)
+                if text:
+                    page.wait_for(text)
+                try:
+                    wait_until("what is read", lambda: page.field() == {
+                        "name": field_name or name, "value": value, "disabled": False,
+                        "focused": True} and (region is None or page.live_region() == region))
+                except AssertionError:
+                    self.fail("after %r: the live region says %r, the field is %r" %
+                              (keys, page.live_region(), page.field()))
+                name = field_name or name
+        # The end: the field can no longer be typed in, and says why.
+        page.keys.send_keys(Keys.CONTROL, "c")
+        self.driver.switch_to.alert.accept()
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        wait_until("the field closed", lambda: page.field() == {
+            "name": "The interview has ended", "value": "", "disabled": True, "focused": False})
 
     def test_a_long_paste_is_typed_to_the_lines_limit_and_the_interview_goes_on(self):
         page = Page(self.driver, self.web.url)
@@ -684,6 +795,43 @@ class EndingFromThePage(unittest.TestCase):
         page.type("ANN LEE\r")
         page.wait_for("street")
         self.assertIn("? ANN LEE", page.rows()[9])
+    def test_keys_typed_elsewhere_in_the_page_answer_and_the_end_button_keeps_enter(self):
+        page = Page(self.driver, self.web.url)
+        end = self.driver.find_element(By.ID, "end")
+
+        def on_body():
+            self.driver.execute_script("document.activeElement.blur()")
+
+        def on_end_button():
+            self.driver.execute_script("document.getElementById('end').focus()")
+        # Each row: where the focus is, the keys typed there, the screen's text then waited for.
+        # Every key lands in the answer field, ENTER too: a button takes only the keys that
+        # press it, and the first key typed took the focus to the field.
+        for where, focus, keys, text in [
+                ("the body", on_body, "JOHX\b", "? JOH"),
+                ("the body", on_body, "N SMITH\r", "street"),
+                ("the End button", on_end_button, "12 MAIN STREET\r", "city")]:
+            with self.subTest(where=where, keys=keys):
+                focus()
+                page.typed_elsewhere(keys.replace("\b", Keys.BACKSPACE))
+                page.wait_for(text)
+                self.assertEqual(page.focused(), "keys")
+        # ENTER on the End button asks its question; dismissed, the next ENTER is the field's,
+        # and answers the questionnaire's question: it never ends the interview unasked.
+        on_end_button()
+        page.typed_elsewhere("\r")
+        self.assertIn("End the interview now?", self.driver.switch_to.alert.text)
+        self.driver.switch_to.alert.dismiss()
+        self.assertEqual(page.focused(), "keys")
+        page.typed_elsewhere("MONTREAL\r")
+        page.wait_for("Enter your state")
+        self.assertEqual(page.state(), "")
+        self.assertTrue(end.is_enabled())
+        # The space bar presses it too, and its question, accepted, ends the interview.
+        on_end_button()
+        page.typed_elsewhere(" ")
+        self.driver.switch_to.alert.accept()
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
 
     def test_the_end_button_asks_and_ends(self):
         page = Page(self.driver, self.web.url)

@@ -63,7 +63,8 @@
     return /[A-Za-z0-9]/.test(text) ? text.replace(/\s+/g, " ").trim() : "";
   }
 
-  // The question last read out: a notice of a download comes before it again.
+  // The question last read out (the prompt row and the lines of its question or menu above
+  // it): a notice of a download comes before it again, and the answer field is named after it.
   let question = "";
   function notice(text) {
     say(text + (question ? " " + question : ""));
@@ -76,30 +77,130 @@
     announce.textContent = said;
   }
 
+  // The rows that tell a refused answer: the program's own words.
+  const REFUSAL = /^(Redo from start|Incorrect answer !|\*\*\* Your answer is incorrect \*\*\*)$/;
+  const REDO = "Redo from start";
+  // The hints already read out (a block of rows above a question, such as "Only answer with a
+  // CAPITAL LETTER..."): each is read once, the first time it stands above a question.
+  const hintsSaid = new Set();
+  // Where the answer being typed starts (row, column): the cursor when its question was read.
+  let answerAt = [0, 0];
+  // An ENTER was sent since the question was read: the same question again, its line emptied,
+  // is the answer refused (a question that draws its screen again says no word of it).
+  let enterSent = false;
+  // The line the field holds (as the screen shows it), and whether a composition is changing it.
+  let mirror = "", composing = false;
+
+  // Rows read as one: each row a sentence of its own, unless it ends as one already.
+  function sentences(rows) {
+    return rows.map((p, i) => i === rows.length - 1 || /[.!?,:;]$/.test(p) ? p : p + ".")
+        .join(" ");
+  }
+
+  // The rows given (top to bottom) in blocks of adjacent rows that say something.
+  function blocks(rows) {
+    const out = [];
+    let last = -1;
+    for (const r of rows) {
+      const text = spoken(rowText(r));
+      if (!text) { last = -1; continue; }
+      if (last >= 0 && r === last + 1) out[out.length - 1].push(text);
+      else out.push([text]);
+      last = r;
+    }
+    return out;
+  }
+
   // The program waits for a key. When more than the echo of a key changed, or the cursor went
-  // to another row, the new rows are read out: the question on the cursor's row last, after
-  // what came with it (a hint, "Redo from start", "Incorrect answer !").
+  // to another row, what is new is read out: the question first (the block of rows that ends on
+  // the cursor's row, or above it when the prompt is a "?" alone), after it the hints
+  // that stand above it and were not read before. A refusal ("Redo from start", "Incorrect
+  // answer !") is read as "Refused:", its words, and the question.
   function waiting() {
     const row = cursor[0];
     // The row of the last answer, when only its echo was added, is not read again.
     const echoed = lastWaitRow > 0 && rowText(lastWaitRow).startsWith(lastWaitText);
+    // Nor the row a line typed went on to at column 80.
+    const wrapped = echoed && !enterSent && row === lastWaitRow + 1 &&
+        lastWaitText.length >= COLS - 1;
     const others = [...changedSinceWait]
         .filter((r) => r !== row && !(r === lastWaitRow && echoed))
         .sort((a, b) => a - b);
-    if (others.length > 0 || row !== lastWaitRow) {
-      const parts = others.filter((r) => r < row).map((r) => spoken(rowText(r)));
-      const prompt = spoken(rowText(row));
-      parts.push(prompt);
-      // Each row a sentence of its own, unless it ends as one already.
-      const said = parts.filter((p) => p);
-      question = said.map((p, i) => i === said.length - 1 || /[.!?,:;]$/.test(p) ? p : p + ".")
-          .join(" ");
-      say(question);
-      keys.setAttribute("aria-label", prompt || "Your answer");
+    if (others.length > 0 || (row !== lastWaitRow && !wrapped)) {
+      const above = others.filter((r) => r < row);
+      // The refusal's words stand above the question again; those above them are the screen
+      // before it (scrolled, for "Redo from start").
+      const refusedAt = above.filter((r) => REFUSAL.test(spoken(rowText(r)))).pop();
+      // The refusal's words: its row and the rows right below it that say something.
+      const reason = [];
+      if (refusedAt) {
+        for (let r = refusedAt; r < row && above.includes(r) && spoken(rowText(r)); r++) {
+          reason.push(r);
+        }
+      }
+      const rest = refusedAt ? above.filter((r) => r > reason[reason.length - 1]) : above;
+      const found = blocks(rest.concat([row]));
+      // The last block ends on the prompt row; a "?" alone says nothing, and the block above
+      // it is the question.
+      let words = sentences(found.pop() || []);
+      let refusal = "";
+      if (refusedAt) {
+        refusal = sentences(reason.map((r) => spoken(rowText(r))));
+        // "Redo from start" asks the same question again, often with its prompt row alone.
+        if (spoken(rowText(refusedAt)) === REDO && question) words = question;
+      }
+      const hints = [];
+      for (const block of found) {
+        const text = sentences(block);
+        if (hintsSaid.has(text)) continue;
+        hintsSaid.add(text);
+        hints.push(text);
+      }
+      if (words) question = words;
+      say(sentences([refusal ? "Refused: " + refusal : "", words].concat(hints)
+          .filter((p) => p)));
+      answerAt = cursor.slice();
+      enterSent = false;
+    } else if (enterSent && typedLine() === "" && cursor[0] === answerAt[0] &&
+               cursor[1] === answerAt[1]) {
+      enterSent = false;
+      say("Refused: " + question);
     }
     changedSinceWait.clear();
     lastWaitRow = row;
     lastWaitText = rowText(row).slice(0, cursor[1] - 1);
+    showAnswer();
+  }
+
+  // What is typed of the answer, as the screen shows it: the prompt row after the prompt (and
+  // the rows a long line went on to, up to the cursor), without the blanks after its end.
+  function typedLine() {
+    if (answerAt[0] < 1 || cursor[0] < answerAt[0]) return "";
+    let text = rowText(answerAt[0]).slice(answerAt[1] - 1);
+    for (let r = answerAt[0] + 1; r <= cursor[0]; r++) text += rowText(r);
+    const upToCursor = (cursor[0] - answerAt[0]) * COLS + cursor[1] - answerAt[1];
+    return text.slice(0, Math.max(text.trimEnd().length, upToCursor));
+  }
+
+  // The answer field is named after the question and holds the line typed, its caret where the
+  // screen's cursor is, so that a screen reader reads back both. Its value is only ever set
+  // here: the keys typed into it are sent, never its value.
+  function showAnswer() {
+    if (ended || composing) return;
+    keys.setAttribute("aria-label", question || "Your answer");
+    mirror = typedLine();
+    if (keys.value !== mirror) keys.value = mirror;
+    const at = Math.min(mirror.length, Math.max(0,
+        (cursor[0] - answerAt[0]) * COLS + cursor[1] - answerAt[1]));
+    if (document.activeElement === keys) keys.setSelectionRange(at, at);
+  }
+
+  // The field after the end: nothing more to type, and it says so.
+  function closeAnswer(why) {
+    keys.blur();
+    keys.value = mirror = "";
+    keys.setAttribute("aria-label", why);
+    keys.disabled = true;
   }
 
   function frameEnd() {
@@ -193,7 +294,7 @@
       waiting();
       if (!driveUsed && atDataFileStep()) tellDevices(false, true);
     } else if (kind === "b") {
-      say("Refused: " + (spoken(rowText(cursor[0])) || "that key"));
+      say("Refused: the key was not taken." + (question ? " " + question : ""));
     } else if (kind === "pages") {
       showLink(pagesLink, rest);
       tellDevices(true, false);
@@ -218,6 +319,7 @@
       ended = true;
       endButton.disabled = true;
       againButton.hidden = false;
+      closeAnswer("The interview has ended");
       frameEnd();
       state.textContent = rest === "0" || rest === "130" ? "The interview has ended." :
           "The interview has ended: the questionnaire stopped unexpectedly.";
@@ -265,6 +367,7 @@
       }
       ended = true;
       endButton.disabled = true;
+      closeAnswer("The connection to the questionnaire was lost");
       state.textContent = "The connection to the questionnaire was lost.";
     };
   }
@@ -282,26 +385,66 @@
     ArrowRight: "right", Home: "home", End: "end", Escape: "escape",
   };
 
-  keys.addEventListener("keydown", (event) => {
-    if (event.isComposing) return;
+  // A key that answers: CONTROL + BREAK, the editing keys and ENTER sent by name; with
+  // `printable`, a character typed too (the field has its characters from its input instead).
+  // True when the key was the questionnaire's.
+  function answerKey(event, printable) {
     // CONTROL + BREAK: Ctrl+C (or Ctrl+Pause), when no text of the page is chosen to copy.
     // It asks first, as the End button does: a key pressed by mistake ends nothing.
     if (event.ctrlKey && (event.key === "c" || event.key === "C" || event.key === "Pause" ||
                           event.key === "Cancel")) {
-      if (String(window.getSelection()).length === 0) {
-        event.preventDefault();
-        askToEnd();
-      }
-      return;
+      if (String(window.getSelection()).length > 0) return false;
+      event.preventDefault();
+      askToEnd();
+      return true;
     }
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) return false;
     const name = named[event.key];
     if (name) {
       event.preventDefault();
+      if (name === "enter") enterSent = true;
       send("k " + name);
+      return true;
     }
+    if (printable && Array.from(event.key).length === 1) {
+      event.preventDefault();
+      send("s " + event.key);
+      return true;
+    }
+    return false;
+  }
+
+  keys.addEventListener("keydown", (event) => {
+    if (event.isComposing) return;
+    answerKey(event, false);
   });
 
+  // Keys typed where the page has nothing else to do with them (its body, the screen) answer
+  // the question, and the field takes the focus. A button or a link keeps ENTER and the space
+  // bar, which press it (the End button then asks its question); any other key answers.
+  document.addEventListener("keydown", (event) => {
+    if (ended || event.target === keys || event.isComposing || event.defaultPrevented) return;
+    const control = event.target instanceof Element &&
+        event.target.closest("button, a[href], input, select, textarea, [contenteditable]");
+    if (control && (event.key === "Enter" || event.key === " ")) return;
+    if (control && control.matches("input, select, textarea, [contenteditable]")) return;
+    if (answerKey(event, true)) keys.focus();
+  });
+
+  // The text the field holds beyond the line it mirrors, which the browser put there (a
+  // composition, a phone's word, a drop): sent as typed, and the mirror put back.
+  function sendAdded() {
+    const before = mirror;
+    const now = keys.value;
+    let head = 0;
+    while (head < before.length && head < now.length && before[head] === now[head]) head++;
+    let tail = 0;
+    while (tail < before.length - head && tail < now.length - head &&
+           before[before.length - 1 - tail] === now[now.length - 1 - tail]) tail++;
+    const added = now.slice(head, now.length - tail).replace(/[\n\r]/g, "");
+    keys.value = before;
+    if (added) send("s " + added);
+  }
   // Characters arrive as the field's input, so a phone's keyboard types as a real one does.
   keys.addEventListener("beforeinput", (event) => {
     const type = event.inputType;
@@ -316,20 +459,25 @@
       send("k delete");
     } else if (type === "insertLineBreak" || type === "insertParagraph") {
       event.preventDefault();
+      enterSent = true;
       send("k enter");
+    } else if (type.startsWith("delete") || type.startsWith("history") ||
+               type.startsWith("format")) {
+      // The line is the program's: what the field would remove, undo or style stays.
+      event.preventDefault();
     }
   });
   // What a composition (an accent, a phone's word) leaves in the field.
+  keys.addEventListener("compositionstart", () => {
+    composing = true;
+  });
   keys.addEventListener("input", (event) => {
-    if (event.isComposing || !keys.value) return;
-    send("s " + keys.value.replace(/[\n\r]/g, ""));
-    keys.value = "";
+    if (event.isComposing || composing) return;
+    sendAdded();
   });
   keys.addEventListener("compositionend", () => {
-    if (keys.value) {
-      send("s " + keys.value.replace(/[\n\r]/g, ""));
-      keys.value = "";
-    }
+    composing = false;
+    sendAdded();
   });
   keys.addEventListener("paste", (event) => {
     event.preventDefault();
@@ -339,7 +487,7 @@
 
   // A click on the screen types there (unless text is being chosen to copy).
   screen.addEventListener("mouseup", () => {
-    if (String(window.getSelection()).length === 0) keys.focus();
+    if (String(window.getSelection()).length === 0 && !ended) keys.focus();
   });
   keys.focus();
 
@@ -373,6 +521,10 @@
     lastWaitRow = 0;
     lastWaitText = "";
     question = "";
+    hintsSaid.clear();
+    // The answer field, given up at the end, takes the new interview's keys.
+    keys.disabled = false;
+    keys.setAttribute("aria-label", "Your answer");
     connect();
     old.close();
     keys.focus();
