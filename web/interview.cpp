@@ -304,10 +304,18 @@ void Interview::attach(const std::shared_ptr<PageSocket>& page) {
   page->start(weak_from_this());
 }
 
+std::string Interview::pagesNotice() const {
+  return "pages /download/" + id_ + "/pages\n";
+}
+
+std::string Interview::dataFileNotice() const {
+  return "datafile /download/" + id_ + "/datafile " + dataFile_->name + "\n";
+}
+
 std::string Interview::notices() const {
   std::string out;
-  if (pages_) out += "pages /download/" + id_ + "/pages\n";
-  if (dataFile_) out += "datafile /download/" + id_ + "/datafile " + dataFile_->name + "\n";
+  if (pages_) out += pagesNotice();
+  if (dataFile_) out += dataFileNotice();
   if (state_ == State::kEnded) out += "end " + status_ + "\n";
   if (state_ == State::kGone) out += "gone\n";
   return out;
@@ -537,7 +545,7 @@ void Interview::snapshot(bool final) {
   }
   if (pages && WholePdf(*pages) && (!pages_ || pages_->bytes != *pages)) {
     pages_ = Download{kPagesFile, std::move(*pages)};
-    toPage("pages /download/" + id_ + "/pages\n");
+    toPage(pagesNotice());
   }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder_ / "A", ec)) {
@@ -547,7 +555,7 @@ void Interview::snapshot(bool final) {
     if (!bytes) continue;
     if (!dataFile_ || dataFile_->name != name || dataFile_->bytes != *bytes) {
       dataFile_ = Download{name, std::move(*bytes)};
-      toPage("datafile /download/" + id_ + "/datafile " + name + "\n");
+      toPage(dataFileNotice());
     }
     break;
   }

@@ -59,7 +59,6 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   // An interview that had ended, its outputs kept for the rest of the time to keep them.
   void stillEnded(const KeptSession& kept);
 
-  State state() const { return state_; }
   bool holdsPlace() const { return state_ == State::kOpening || state_ == State::kRunning; }
   const std::string& id() const { return id_; }
   const std::string& tokenHash() const { return tokenHash_; }
@@ -91,6 +90,10 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   void toPage(const std::string& message);
   // The messages that tell a page what stands beside the screen: the downloads, the end.
   std::string notices() const;
+  // The messages that offer each download, as the page is told of them when they come and again
+  // when it comes back.
+  std::string pagesNotice() const;
+  std::string dataFileNotice() const;
   void waitForKeys(int seconds);
   void keyCame();
   void ended(const std::string& status);

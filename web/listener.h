@@ -18,7 +18,6 @@ class Listener {
   void start();
   void stop();
   boost::asio::ip::tcp::endpoint endpoint() const;
-  size_t connections() const { return *count_; }
 
  private:
   void accept();
