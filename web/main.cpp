@@ -211,5 +211,8 @@ int main(int argc, char** argv) {
   server->stop();
   fs::remove(config.sessionsDir / ".lock", ec);
   close(lock);
+  // The folder named after the port goes once nothing is left in it (an interview kept for a
+  // restart keeps it), so that holwebs on many ports do not leave one each behind.
+  if (cmd.sessionsDir.empty()) rmdir(config.sessionsDir.c_str());
   return 0;
 }

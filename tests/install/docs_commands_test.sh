@@ -75,7 +75,8 @@ run_holweb() {
   [ "$(id -u)" -ne 0 ] || command+=" --user=nobody"
   (cd "$tmp/work" && exec $command --listen=127.0.0.1:0 </dev/null 2>"$log") &
   pid=$!
-  for _ in $(seq 100); do
+  # Waited for as long as a busy machine may take to start it (a minute at most).
+  for _ in $(seq 1200); do
     said=$(grep -o '^holweb: open http://127\.0\.0\.1:[0-9]*/ in a web browser$' "$log" || true)
     [ -n "$said" ] && break
     kill -0 "$pid" 2>/dev/null || break

@@ -135,9 +135,10 @@ def sanitizer_environment(env):
 
 
 class Holweb:
-    """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder."""
+    """holweb on a free port of 127.0.0.1, its sessions' folder in a temporary folder (or, with
+    `sessions` false, its own default one there: TMPDIR is the temporary folder)."""
 
-    def __init__(self, *args, tmp=None, listen="127.0.0.1:0", files=None):
+    def __init__(self, *args, tmp=None, listen="127.0.0.1:0", files=None, sessions=True):
         self.tmp = tmp or tempfile.mkdtemp(prefix="holweb-test-")
         os.chmod(self.tmp, 0o755)
         if os.geteuid() == 0:
@@ -150,8 +151,8 @@ class Holweb:
         if not any(a.startswith("--per-address") for a in args):
             args = ("--per-address=0",) + args
         self.process = subprocess.Popen(
-            [holweb_program(), "--listen=" + listen, "--sessions=" + self.folder,
-             *AS_USER, *args],
+            [holweb_program(), "--listen=" + listen,
+             *(["--sessions=" + self.folder] if sessions else []), *AS_USER, *args],
             env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL,
             # `files`: the descriptor limits (soft, hard) holweb starts with
             preexec_fn=(lambda: resource.setrlimit(resource.RLIMIT_NOFILE, files)) if files else None)

@@ -1006,6 +1006,39 @@ class Restart(unittest.TestCase):
         self.assertEqual(status, 200, url)
         return url, data.split(b"\r\n\r\n", 1)[1]
 
+    def test_its_own_folder_is_named_after_its_port_found_again_and_gone_once_empty(self):
+        # Without --sessions, holweb keeps its sessions in TMPDIR, in a folder named after its
+        # user and port: a holweb started again on the port takes up what a killed one left,
+        # and one that ends with nothing kept leaves nothing behind.
+        self.web.stop()
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        port = probe.getsockname()[1]
+        probe.close()
+        tmp = tempfile.mkdtemp(prefix="holweb-test-")
+        self.web = Holweb("--keep=0", tmp=tmp, listen="127.0.0.1:%d" % port, sessions=False)
+        uid = 65534 if AS_USER else os.geteuid()
+        self.assertEqual(os.listdir(tmp), ["holweb-%d-%d" % (uid, port)])
+        sock = session(self.web)
+        token = token_of(sock)
+        typed(sock, "JOHN SMITH\r")
+        sock.wait_for("street")
+        sock.close()
+        self.web.process.kill()
+        self.web.process.wait(TIMEOUT)
+        self.web.stop(keep=True)
+        self.web = Holweb("--keep=0", tmp=tmp, listen="127.0.0.1:%d" % port, sessions=False)
+        again = session(self.web, token)
+        self.assertIn("JOHN SMITH", "\n".join(cells(again).text()))
+        again.send("k break")
+        again.wait_for("\nend 130\n")
+        again.close()
+        wait_until("the interview removed", lambda: "removed" in self.web.log())
+        self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
+        self.assertEqual(os.listdir(tmp), [])
+        self.web.stop()
+
     def test_killed_right_after_the_last_enter_it_still_offers_the_finished_files(self):
         # holweb killed a few milliseconds after the interview's last ENTER: whether holquest had
         # ended it, was ending it, or never saw the key, the holweb started next offers the
