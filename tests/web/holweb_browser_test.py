@@ -410,6 +410,7 @@ class Reference:
     def get(cls):
         if cls.steps is None:
             cls.folder = tempfile.mkdtemp(prefix="holweb-terminal-")
+            atexit.register(shutil.rmtree, cls.folder, True)
             out = subprocess.run([os.environ["TERMINAL_REFERENCE"], os.environ["HOLQUEST"],
                                   cls.folder], check=True, stdout=subprocess.PIPE, timeout=120)
             run = json.loads(out.stdout)
