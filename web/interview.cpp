@@ -195,6 +195,11 @@ bool Interview::wake() {
   if (registry_.holdingPlaces() >= static_cast<size_t>(registry_.config().mostInterviews)) {
     return false;
   }
+  // A holquest of a holweb killed before this one may hold the journal for a moment yet.
+  if (!JournalFree(folder_ / kJournalFile,
+                   std::chrono::steady_clock::now() + std::chrono::seconds(2))) {
+    return false;
+  }
   resumed_ = true;
   restarts_ = 0;
   forgetPrintedPages();
