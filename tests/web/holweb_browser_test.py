@@ -1081,6 +1081,34 @@ class ComingBackLater(unittest.TestCase):
             By.ID, "take-back-state").text == "No interview with this code.")
         self.assertEqual(page.state(), "The interview has ended.")
 
+    def test_a_page_left_open_is_put_aside_and_goes_on_with_its_button(self):
+        steps = Reference.get().steps
+        self.web = Holweb(self.clock.option())
+        driver, _ = self.open_browser()
+        page = Page(driver, self.web.url)
+        for step in steps[1:3]:
+            page.type(step["keys"])
+            screen_is(page, step)
+        wait_until("the return code shown", lambda: shown(driver, "return"))
+        code = driver.find_element(By.ID, "return-code").text
+        # The next morning, the tab never closed: the interview was put aside, the page says
+        # so and makes no connection of its own; the answer field is closed.
+        self.clock.set(DAY)
+        wait_until("put aside", lambda: page.state().startswith("The interview was put aside"))
+        wait_until("holquest stopped", lambda: not holquests(self.web))
+        self.assertTrue(shown(driver, "continue"))
+        self.assertTrue(page.field()["disabled"])
+        self.assertEqual(driver.find_element(By.ID, "return-code").text, code)
+        # Its button takes it back where it stood, and it goes on.
+        driver.find_element(By.ID, "continue").click()
+        screen_is(page, steps[2])
+        wait_until("the field open", lambda: not page.field()["disabled"])
+        self.assertFalse(shown(driver, "continue"))
+        self.assertEqual(page.state(), "")
+        self.assertEqual(len(holquests(self.web)), 1)
+        page.type(steps[3]["keys"])
+        screen_is(page, steps[3])
+
     def test_past_the_time_to_keep_it_the_code_finds_no_interview(self):
         self.web = Holweb(self.clock.option(), "--keep-unfinished=%d" % (2 * DAY))
         first, _ = self.open_browser()
