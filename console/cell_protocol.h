@@ -49,6 +49,11 @@
 //   gone                          the session's folder has been removed: no more downloads
 //   dropped N                     N keys came faster than holweb passes them on and were not
 //                                 typed
+//   return CODE SECONDS           the interview's return code (from its first answer), which
+//                                 takes it back for SECONDS after its last key once it is left
+//   away                          the interview was put away (no key for too long): its
+//                                 program stopped, its answers kept; the socket closes
+//   away busy                     it could not be taken back now (every place taken)
 // The program's e is holweb's to answer and never reaches the page, which is told end 0. The
 // page sends the key messages above (several in one WebSocket message, one a line).
 //

@@ -1,7 +1,9 @@
 // Who may start a new interview: the places holweb has (--interviews) and the new interviews one
-// client address may start a minute (--per-address). Pure code: the caller gives the time and
-// the interviews that hold a place now. A visitor is asked before its WebSocket handshake (so
-// that it gets an answer in HTTP) and takes its place once the handshake has succeeded.
+// client address may start a minute (--per-address); and the allowance of one address for any
+// such thing (the wrong return codes one address may give too). Pure code: the caller gives the
+// time and the interviews that hold a place now. A visitor is asked before its WebSocket
+// handshake (so that it gets an answer in HTTP) and takes its place once the handshake has
+// succeeded.
 #pragma once
 
 #include <chrono>
@@ -10,6 +12,30 @@
 #include <string>
 
 namespace holventa::web {
+
+// For each client address, `most` uses that grow back at `perMinute` a minute.
+class AddressAllowance {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  AddressAllowance(double most, double perMinute);
+  // Whether `address` has a use left now.
+  bool has(const std::string& address, Clock::time_point now);
+  void use(const std::string& address, Clock::time_point now);
+  // The addresses remembered (each one that used some of its allowance not yet grown back).
+  size_t remembered() const { return addresses_.size(); }
+
+ private:
+  struct Budget {
+    double left;
+    Clock::time_point at;
+  };
+  double left(Budget& budget, Clock::time_point now) const;
+  void forget(Clock::time_point now);
+
+  double most_, perMinute_;
+  std::map<std::string, Budget> addresses_;
+};
 
 class Admission {
  public:
@@ -23,19 +49,12 @@ class Admission {
   // An interview started for `address`: one of its new interviews is used.
   void took(const std::string& address, Clock::time_point now);
   // The addresses remembered (each one that started an interview in the last minute or so).
-  size_t remembered() const { return addresses_.size(); }
+  size_t remembered() const { return perAddress_.remembered(); }
 
  private:
-  struct Budget {
-    double left;
-    Clock::time_point at;
-  };
-  double left(Budget& budget, Clock::time_point now) const;
-  void forget(Clock::time_point now);
-
   size_t most_;
-  double perMinute_;
-  std::map<std::string, Budget> addresses_;
+  bool limited_;
+  AddressAllowance perAddress_;
 };
 
 }  // namespace holventa::web

@@ -51,5 +51,34 @@ TEST(Admission, NoLimitForAnAddressAndAddressesForgotten) {
   EXPECT_LT(a.remembered(), 5000u);
 }
 
+TEST(AddressAllowance, ABurstThenOneAMinuteForEachAddress) {
+  const auto t0 = AddressAllowance::Clock::time_point{} + std::chrono::hours(1);
+  AddressAllowance a(3, 1);  // three at once, one more each minute
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(a.has("10.0.0.1", t0)) << i;
+    a.use("10.0.0.1", t0);
+  }
+  const struct {
+    const char* name;
+    std::string address;
+    AddressAllowance::Clock::time_point at;
+    bool has;
+  } rows[] = {
+      {"the burst used", "10.0.0.1", t0, false},
+      {"another address", "10.0.0.2", t0, true},
+      {"half a minute on", "10.0.0.1", t0 + seconds(30), false},
+      {"a minute on: one grown back", "10.0.0.1", t0 + seconds(60), true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(a.has(row.address, row.at), row.has);
+  }
+  a.use("10.0.0.1", t0 + seconds(60));
+  EXPECT_FALSE(a.has("10.0.0.1", t0 + seconds(61)));
+  // Never more than the burst, however long it was not used.
+  for (int i = 0; i < 3; ++i) a.use("10.0.0.1", t0 + std::chrono::hours(5));
+  EXPECT_FALSE(a.has("10.0.0.1", t0 + std::chrono::hours(5)));
+}
+
 }  // namespace
 }  // namespace holventa::web

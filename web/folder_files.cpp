@@ -8,7 +8,6 @@
 
 #include <boost/beast/core/detail/sha1.hpp>
 #include <cctype>
-#include <ctime>
 #include <stdexcept>
 
 namespace holventa::web {
@@ -151,10 +150,6 @@ std::string RandomId() {
 
 std::string SessionName(const std::string& instance) {
   return instance.empty() ? RandomId() : instance + "." + RandomId();
-}
-
-std::int64_t WallNow() {
-  return static_cast<std::int64_t>(std::time(nullptr));
 }
 
 }  // namespace holventa::web

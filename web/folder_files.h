@@ -42,8 +42,4 @@ bool SameHash(std::string_view a, std::string_view b);
 // "INSTANCE." if it has a name, and a random ID.
 std::string SessionName(const std::string& instance);
 
-// The wall clock, in seconds: what a session's times are kept in, so that they still mean
-// something to another holweb (the steady clock starts again with the machine).
-std::int64_t WallNow();
-
 }  // namespace holventa::web

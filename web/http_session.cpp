@@ -104,6 +104,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
         return asset(route.asset);
       case Route::Kind::kDownload:
         return download(route);
+      case Route::Kind::kReturn:
+        return takeBack();
       case Route::Kind::kStatus:
         break;
     }
@@ -170,6 +172,34 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
                             route.what == "pages" ? "application/pdf" : "application/octet-stream",
                             file->bytes);
     res.set(http::field::content_disposition, Disposition(file->name));
+    res.set(http::field::cache_control, "no-store");
+    send(std::move(res));
+  }
+
+  // A return code typed in a page: the token of the interview it names, for the page to take it
+  // with. The code is never logged, nor is the token.
+  void takeBack() {
+    const Request& req = parser_->get();
+    const unsigned version = req.version();
+    const Registry::TakeBack result = registry_.takeBack(client_, req.body());
+    Response res;
+    switch (result.verdict) {
+      case Registry::TakeBack::Verdict::kTaken:
+        res = response(http::status::ok, version, "text/plain; charset=utf-8",
+                       result.token + "\n");
+        break;
+      case Registry::TakeBack::Verdict::kUnknown:
+        res = plain(http::status::not_found, version, "no interview with this code\n");
+        break;
+      case Registry::TakeBack::Verdict::kTooMany:
+        res = plain(http::status::too_many_requests, version,
+                    "too many wrong return codes from one address; try again in a few minutes\n");
+        res.set(http::field::retry_after, "60");
+        break;
+      case Registry::TakeBack::Verdict::kFull:
+        res = busy(version);
+        break;
+    }
     res.set(http::field::cache_control, "no-store");
     send(std::move(res));
   }

@@ -17,6 +17,8 @@
 #include "web/folder_files.h"
 #include "web/log.h"
 #include "web/registry.h"
+#include "web/return_code.h"
+#include "web/wall_clock.h"
 
 namespace holventa::web {
 
@@ -41,6 +43,9 @@ constexpr size_t kMostPendingKeys = 64 * 1024;
 constexpr long kDriveASize = 1457664;
 // A line from the program longer than this is a broken program: it is ended.
 constexpr size_t kLongestProgramLine = 64 * 1024;
+// The longest a timer waits before the wall clock is read again: the steady clock it runs on
+// stands still while the machine sleeps, and the system's clock may be set meanwhile.
+constexpr std::int64_t kLongestWaitMs = 60 * 1000;
 
 std::string ExitStatus(int status) {
   if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
@@ -88,7 +93,8 @@ Interview::Interview(Registry& registry, const KeptSession& kept, fs::path folde
   token_.clear();
   tokenHash_ = kept.tokenHash;
   folder_ = std::move(folder);
-  lastKeyWall_ = kept.lastKey;
+  lastKeyMs_ = openedMs_ = kept.lastKey * 1000;
+  returnHash_ = kept.returnHash;
   state_ = State::kRunning;
 }
 
@@ -115,7 +121,7 @@ bool Interview::open() {
     removeFolder();
     return false;
   }
-  lastKeyWall_ = WallNow();
+  lastKeyMs_ = openedMs_ = WallNowMs();
   if (!keepRecord()) {
     LogSession(id_, "not started: its record cannot be written in its folder");
     removeFolder();
@@ -126,7 +132,7 @@ bool Interview::open() {
     return false;
   }
   LogSession(id_, "started");
-  waitForKeys(std::min(kFirstKeySeconds, registry_.config().idleSeconds));
+  arm();
   return true;
 }
 
@@ -150,19 +156,60 @@ bool Interview::resume() {
     return false;
   }
   LogSession(id_, "resumed from its journal");
-  const std::int64_t idle = registry_.config().idleSeconds - (WallNow() - lastKeyWall_);
-  waitForKeys(static_cast<int>(std::max<std::int64_t>(idle, 0)));
+  arm();
   return true;
 }
 
 void Interview::stillEnded(const KeptSession& kept) {
   state_ = State::kEnded;
-  endedWall_ = kept.ended;
+  endedMs_ = *kept.ended * 1000;
   status_ = kept.status;
+  returnHash_.clear();
   record_ = ScreenRecord(WholeScreen(ReadRegular(folder_ / kLastScreenFile).value_or("")));
   snapshot(true);
-  const std::int64_t left = registry_.config().keepSeconds - (WallNow() - *endedWall_);
-  waitForKeys(static_cast<int>(std::max<std::int64_t>(left, 0)));
+  arm();
+}
+
+void Interview::stillAway() {
+  state_ = State::kAway;
+  arm();
+}
+
+bool Interview::hasReturnCode(std::string_view hash) const {
+  return (holdsPlace() || away()) && !returnHash_.empty() && !cutOffWhy_ &&
+         SameHash(returnHash_, hash);
+}
+
+std::string Interview::takenBack(const std::string& code) {
+  returnCode_ = code;
+  token_ = SessionName(registry_.config().instance);
+  tokenHash_ = TokenHash(token_);
+  keepRecord();
+  LogSession(id_, "taken back by its return code");
+  return token_;
+}
+
+// A page takes back an interview that was away: holquest resumes it on its journal, and the
+// idle time counts from now.
+bool Interview::wake() {
+  if (registry_.holdingPlaces() >= static_cast<size_t>(registry_.config().mostInterviews)) {
+    return false;
+  }
+  // A holquest of a holweb killed before this one may hold the journal for a moment yet.
+  if (!JournalFree(folder_ / kJournalFile,
+                   std::chrono::steady_clock::now() + std::chrono::seconds(2))) {
+    return false;
+  }
+  resumed_ = true;
+  restarts_ = 0;
+  forgetPrintedPages();
+  if (!spawn(true)) return false;
+  state_ = State::kRunning;
+  lastKeyMs_ = WallNowMs();
+  keepRecord();
+  LogSession(id_, "taken up again: resumed from its journal");
+  arm();
+  return true;
 }
 
 // A folder of its own is there; holquest is started in it on a socket, or, to `resume`, on the
@@ -290,6 +337,11 @@ void Interview::writeKeys(unsigned run) {
 }
 
 void Interview::attach(const std::shared_ptr<PageSocket>& page) {
+  if (state_ == State::kAway && !wake()) {
+    // No place for it now (or no process): it stays away for the page to try again.
+    page->send("session " + token_ + "\naway busy\n");
+    return page->close(websocket::close_code::try_again_later);
+  }
   if (page_) {
     // The page before it (another tab of the same session) is let go.
     const auto before = page_;
@@ -312,8 +364,14 @@ std::string Interview::dataFileNotice() const {
   return "datafile /download/" + id_ + "/datafile " + dataFile_->name + "\n";
 }
 
+std::string Interview::returnNotice() const {
+  return "return " + returnCode_ + " " +
+         std::to_string(registry_.config().keepUnfinishedSeconds) + "\n";
+}
+
 std::string Interview::notices() const {
   std::string out;
+  if (!returnCode_.empty()) out += returnNotice();
   if (pages_) out += pagesNotice();
   if (dataFile_) out += dataFileNotice();
   if (state_ == State::kEnded) out += "end " + status_ + "\n";
@@ -336,13 +394,14 @@ const Interview::Download* Interview::download(std::string_view what,
 void Interview::fromPage(const std::shared_ptr<PageSocket>& page, const std::string& message) {
   if (page != page_ || state_ == State::kGone) return;
   const auto now = std::chrono::steady_clock::now();
-  bool keys = false;
+  bool keys = false, enter = false;
   for (size_t start = 0; start < message.size();) {
     size_t end = message.find('\n', start);
     if (end == std::string::npos) end = message.size();
     const std::string_view line(message.data() + start, end - start);
     start = end + 1;
     if (line.starts_with("s ") || line.starts_with("k ")) keys = true;
+    if (line == "k enter") enter = true;
     gate_.offer(line, now);
   }
   if (const size_t dropped = gate_.takeDropped(); dropped > 0) {
@@ -357,6 +416,21 @@ void Interview::fromPage(const std::shared_ptr<PageSocket>& page, const std::str
   }
   passKeys();
   if (keys) keyCame();
+  if (enter) answered();
+}
+
+// From the first answer there is something to come back to: the interview gets its return code,
+// which only this page is told (and any page that takes the session again while this holweb
+// knows it). Where unfinished interviews are not kept, there is none.
+void Interview::answered() {
+  if (!returnHash_.empty() || !holdsPlace() || cutOffWhy_ ||
+      registry_.config().keepUnfinishedSeconds == 0) {
+    return;
+  }
+  returnCode_ = NewReturnCode();
+  returnHash_ = ReturnCodeHash(returnCode_);
+  keepRecord();
+  toPage(returnNotice());
 }
 
 // The held keys the gate lets through now go to the program, and the rest when it will.
@@ -378,14 +452,59 @@ void Interview::pageGone(const std::shared_ptr<PageSocket>& page, const char* wh
   if (page == page_) page_.reset();
 }
 
-void Interview::waitForKeys(int seconds) {
-  wait_.expires_after(std::chrono::seconds(seconds));
+std::int64_t Interview::dueMs() const {
+  const ServerConfig& config = registry_.config();
+  const auto after = [](std::int64_t from, int seconds) {
+    return from + static_cast<std::int64_t>(seconds) * 1000;
+  };
+  switch (state_) {
+    case State::kOpening:
+      return after(openedMs_, std::min(kFirstKeySeconds, config.idleSeconds));
+    case State::kRunning:
+      return after(lastKeyMs_, config.idleSeconds);
+    case State::kAway:
+      return after(lastKeyMs_, config.keepUnfinishedSeconds);
+    case State::kEnded:
+      return after(endedMs_.value_or(0), config.keepSeconds);
+    case State::kGone:
+      break;
+  }
+  return 0;
+}
+
+// The timer runs until the state's time runs out (or a minute, to read the wall clock again).
+// A key does not set it again: when it runs out, the time is counted again from the last key.
+void Interview::arm() {
+  if (state_ == State::kGone) return;
+  const std::int64_t left = std::clamp<std::int64_t>(dueMs() - WallNowMs(), 0, kLongestWaitMs);
+  wait_.expires_after(std::chrono::milliseconds(left));
   wait_.async_wait([weak = weak_from_this(), state = state_](error_code ec) {
     const auto self = weak.lock();
     if (!self || ec || self->state_ != state) return;
-    if (state == State::kEnded) return self->finish();
-    self->cutOff(state == State::kOpening ? "ended: no key came" : "ended: no key for too long");
+    self->timeRanOut();
   });
+}
+
+void Interview::timeRanOut() {
+  if (WallNowMs() < dueMs()) return arm();
+  switch (state_) {
+    case State::kEnded:
+      return finish();
+    case State::kAway:
+      LogSession(id_, "not taken back within --keep-unfinished");
+      return finish();
+    case State::kOpening:
+      return cutOff("ended: no key came");
+    case State::kRunning: {
+      // Left after an answer: kept for its return code, unless that time is over too.
+      const std::int64_t kept =
+          lastKeyMs_ + static_cast<std::int64_t>(registry_.config().keepUnfinishedSeconds) * 1000;
+      if (!returnHash_.empty() && WallNowMs() < kept) return putAway();
+      return cutOff("ended: no key for too long");
+    }
+    case State::kGone:
+      break;
+  }
 }
 
 // The idle time begins again with each key. Its wall clock is kept in the folder (to the
@@ -394,16 +513,43 @@ void Interview::keyCame() {
   if (!holdsPlace()) return;
   const bool first = state_ == State::kOpening;
   state_ = State::kRunning;
-  if (const std::int64_t now = WallNow(); now != lastKeyWall_) {
-    lastKeyWall_ = now;
-    keepRecord();
+  const std::int64_t before = lastKeyMs_ / 1000;
+  lastKeyMs_ = WallNowMs();
+  if (lastKeyMs_ / 1000 != before) keepRecord();
+  if (first) arm();
+}
+
+// holquest is stopped as holweb's own end stops it (the journal holds every answer taken) and,
+// once it has ended, the session is away.
+void Interview::putAway() {
+  if (cutOffWhy_ || puttingAway_ || state_ != State::kRunning) return;
+  puttingAway_ = true;
+  wait_.cancel();
+  if (child_ > 0) {
+    kill(child_, SIGKILL);
+  } else {
+    becameAway();
   }
-  // Rescheduling a timer costs a system call or two: once a second is close enough.
-  const auto due = std::chrono::steady_clock::now() +
-                   std::chrono::seconds(registry_.config().idleSeconds);
-  if (first || due - wait_.expiry() > std::chrono::seconds(1)) {
-    waitForKeys(registry_.config().idleSeconds);
+}
+
+void Interview::becameAway() {
+  puttingAway_ = false;
+  state_ = State::kAway;
+  release_.cancel();
+  gate_.newPage();
+  // The resumed program draws its screen whole and prints its pages again: nothing of this run
+  // is held in memory meanwhile.
+  record_.clear();
+  pages_.reset();
+  dataFile_.reset();
+  keepRecord();
+  LogSession(id_, "put away: no key for too long; its journal is kept for its return code");
+  if (page_) {
+    page_->send("away\n");
+    page_->close(websocket::close_code::normal);
+    page_.reset();
   }
+  arm();
 }
 
 // The interview is over (`status`): its last screen and end are kept with its outputs, so that
@@ -411,14 +557,17 @@ void Interview::keyCame() {
 void Interview::ended(const std::string& status) {
   state_ = State::kEnded;
   status_ = status;
-  endedWall_ = WallNow();
+  endedMs_ = WallNowMs();
+  // The code takes nothing back from here on, in this holweb or the next.
+  returnCode_.clear();
+  returnHash_.clear();
   release_.cancel();
   snapshot(true);
   if (!folder_.empty()) WriteWhole(folder_, kLastScreenFile, WholeScreen(record_.replay()));
   keepRecord();
   LogSession(id_, "ended with status " + status);
   toPage("end " + status + "\n");
-  waitForKeys(registry_.config().keepSeconds);
+  arm();
 }
 
 void Interview::exited(int status) {
@@ -426,6 +575,7 @@ void Interview::exited(int status) {
   error_code ignored;
   cells_.close(ignored);
   if (state_ == State::kGone || state_ == State::kEnded) return;  // an end it said, answered
+  if (puttingAway_) return becameAway();
   if (cutOffWhy_) {
     toPage("end " + ExitStatus(status) + "\n");
     return finish();
@@ -472,6 +622,8 @@ void Interview::cutOff(const char* why) {
 void Interview::finish() {
   if (state_ == State::kGone) return;
   state_ = State::kGone;
+  returnCode_.clear();
+  returnHash_.clear();
   removeFolder();
   wait_.cancel();
   release_.cancel();
@@ -514,8 +666,10 @@ void Interview::end(bool keep) {
 
 bool Interview::keepRecord() {
   if (folder_.empty()) return false;
+  std::optional<std::int64_t> ended;
+  if (endedMs_) ended = *endedMs_ / 1000;
   return WriteWhole(folder_, kKeptFile,
-                    FormatKept({tokenHash_, id_, lastKeyWall_, endedWall_, status_}));
+                    FormatKept({tokenHash_, id_, lastKeyMs_ / 1000, ended, status_, returnHash_}));
 }
 
 void Interview::removeFolder() {

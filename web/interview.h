@@ -3,13 +3,22 @@
 //
 // A session is in one state at a time:
 //   opening   holquest runs and no key has come yet: it ends after a short wait without one
-//   running   keys have come; it ends after --idle seconds without one
+//   running   keys have come; after --idle seconds without one it is put away (once it has a
+//             return code) or ended
+//   away      left unfinished: holquest is stopped and its journal kept in the folder; its
+//             return code (or its token) takes it back, holquest resuming on the journal, until
+//             --keep-unfinished seconds after its last key, when its folder goes
 //   ended     holquest has ended: its last screen and its outputs stay --keep seconds
 //   gone      its folder has been removed; no page can take it again
 // A page that goes (a reload, a lost connection, a closed tab, a flood) leaves the interview as
-// it is: a page that names its token takes it again and is sent its screen whole. A holquest
+// it is: a page that names its token takes it again and is sent its screen whole. From the first
+// answer on the interview has a return code, which the page shows: the code given to holweb
+// (POST /return) gives a new token for it, in any browser, until the interview ends. A holquest
 // that dies by a signal is started again on its journal, a few times. Only the visitor's own
-// End, the end of the interview, the wait for a key and holweb's end end it.
+// End, the end of the interview, the times to wait and keep, and holweb's end end it.
+//
+// Its times are kept on the wall clock (web/wall_clock.h), so that they mean the same to a
+// holweb started again and so that the tests' clock moves them on.
 #pragma once
 
 #include <sys/types.h>
@@ -34,7 +43,7 @@ class Registry;
 
 class Interview : public PageSocket::Owner, public std::enable_shared_from_this<Interview> {
  public:
-  enum class State { kOpening, kRunning, kEnded, kGone };
+  enum class State { kOpening, kRunning, kAway, kEnded, kGone };
   struct Download {
     std::string name, bytes;
   };
@@ -58,8 +67,19 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   bool resume();
   // An interview that had ended, its outputs kept for the rest of the time to keep them.
   void stillEnded(const KeptSession& kept);
+  // An interview left unfinished, kept for its return code for the rest of --keep-unfinished.
+  void stillAway();
 
   bool holdsPlace() const { return state_ == State::kOpening || state_ == State::kRunning; }
+  bool away() const { return state_ == State::kAway; }
+  // Whether `hash` is the hash of this interview's return code (in constant time), while the
+  // code takes it back.
+  bool hasReturnCode(std::string_view hash) const;
+  // The visitor gave the return code `code` (its written form): the session's token is a new
+  // one, which is returned (the page before no longer names it).
+  std::string takenBack(const std::string& code);
+  // holweb's wall clock was moved on (the tests' clock): each wait is counted again.
+  void clockMoved() { arm(); }
   const std::string& id() const { return id_; }
   const std::string& tokenHash() const { return tokenHash_; }
   pid_t pid() const { return child_; }
@@ -94,8 +114,21 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   // when it comes back.
   std::string pagesNotice() const;
   std::string dataFileNotice() const;
-  void waitForKeys(int seconds);
+  // The message that gives the page the return code and how long it keeps the interview.
+  std::string returnNotice() const;
+  // When the state's time runs out (the wall clock, in milliseconds), and the timer set for it.
+  std::int64_t dueMs() const;
+  void arm();
+  void timeRanOut();
   void keyCame();
+  // The visitor sent an ENTER: the first gives the interview its return code.
+  void answered();
+  // No key for --idle seconds after an answer: holquest is stopped, the journal stays.
+  void putAway();
+  void becameAway();
+  // A page takes the interview back from away: holquest resumes on its journal. False when
+  // there is no place for it now, or it cannot start.
+  bool wake();
   void ended(const std::string& status);
   void cutOff(const char* why);
   void finish();
@@ -116,14 +149,19 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   bool resumed_ = false;      // holquest runs on a journal of a run before
   bool waited_ = false;       // it has waited for a key since it started
   const char* cutOffWhy_ = nullptr;  // holweb ends it: why, once it has killed holquest
-  std::int64_t lastKeyWall_ = 0;
-  std::optional<std::int64_t> endedWall_;
+  bool puttingAway_ = false;  // holweb puts it away, once it has killed holquest
+  // The wall clock, in milliseconds: its start, its last key (or return), its end.
+  std::int64_t openedMs_ = 0, lastKeyMs_ = 0;
+  std::optional<std::int64_t> endedMs_;
+  // Its return code, from its first answer to its end: the code itself only while this holweb
+  // has been told it (made it, or was given it), its hash as the folder keeps it.
+  std::string returnCode_, returnHash_;
   std::string status_;
   std::shared_ptr<PageSocket> page_;
   ScreenRecord record_;
   KeyGate gate_;
   boost::asio::local::stream_protocol::socket cells_;
-  boost::asio::steady_timer wait_;     // for a key (opening, running), or to keep the outputs
+  boost::asio::steady_timer wait_;     // until the state's time runs out
   boost::asio::steady_timer release_;  // held keys
   std::array<char, 16384> buffer_{};
   std::string program_;  // bytes of the program's last line, not yet ended

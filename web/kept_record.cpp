@@ -36,6 +36,7 @@ std::string FormatKept(const KeptSession& kept) {
   std::string out = std::string(kKeptHeader) + "\ntoken " + kept.tokenHash + "\nid " + kept.id +
                     "\nlast-key " + std::to_string(kept.lastKey) + "\n";
   if (kept.ended) out += "ended " + std::to_string(*kept.ended) + " " + kept.status + "\n";
+  if (!kept.returnHash.empty()) out += "return " + kept.returnHash + "\n";
   return out;
 }
 
@@ -62,6 +63,9 @@ std::optional<KeptSession> ParseKept(std::string_view text) {
     } else if (name == "last-key" && Seconds(value)) {
       kept.lastKey = *Seconds(value);
       lastKey = true;
+    } else if (name == "return" && value.size() == 64 &&
+               value.find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+      kept.returnHash = value;
     } else if (name == "ended") {
       const size_t second = value.find(' ');
       if (second == std::string_view::npos) return std::nullopt;

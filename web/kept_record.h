@@ -15,11 +15,14 @@ namespace holventa::web {
 //   id ID               the downloads' name
 //   last-key SECONDS    the wall clock of the last key (the idle time counts from it)
 //   ended SECONDS STATUS   once the interview has ended: when, and its exit status
+//   return SHA256       from its first answer until its end: the SHA-256 of its return code
+//                       (web/return_code.h), in hex, never the code itself
 struct KeptSession {
   std::string tokenHash, id;
   std::int64_t lastKey = 0;
   std::optional<std::int64_t> ended;
   std::string status;
+  std::string returnHash;  // "": no code (nothing answered yet, or ended)
   bool operator==(const KeptSession&) const = default;
 };
 

@@ -14,7 +14,10 @@ const std::string kHash(40, 'a');
 TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
   const KeptSession running{kHash, "8081.abc", 1767500000, std::nullopt, ""};
   const KeptSession ended{kHash, "abc", 1767500000, 1767500100, "130"};
-  for (const KeptSession& kept : {running, ended}) EXPECT_EQ(ParseKept(FormatKept(kept)), kept);
+  const KeptSession answered{kHash, "abc", 1767500000, std::nullopt, "", std::string(64, 'f')};
+  for (const KeptSession& kept : {running, ended, answered}) {
+    EXPECT_EQ(ParseKept(FormatKept(kept)), kept);
+  }
   const std::string good = FormatKept(ended);
   const struct {
     const char* name;
@@ -27,6 +30,9 @@ TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
       {"an id that reaches a path", "holweb-session 1\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
       {"a status past 255", "holweb-session 1\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
       {"a line of another kind", good + "answer JOHN\n"},
+      {"a return code's hash cut short", good + "return " + std::string(63, 'f') + "\n"},
+      {"a return code in the clear", good + "return HKMC-TWAX-PRFD-EJNY-ACDE\n"},
+      {"a return code's hash in capitals", good + "return " + std::string(64, 'F') + "\n"},
       {"empty", ""},
   };
   for (const auto& row : refused) {

@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
   config.font = settings::kWebFont;
   config.keepSeconds = cmd.keepSeconds;
   config.idleSeconds = cmd.idleSeconds;
+  config.keepUnfinishedSeconds = cmd.keepUnfinishedSeconds;
+  config.testClock = cmd.testClock;
   config.mostInterviews = cmd.mostInterviews;
   config.largestMessage = static_cast<size_t>(cmd.largestMessage);
   config.keyRate = cmd.keyRate;

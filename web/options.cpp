@@ -22,7 +22,8 @@ const ProgramInfo kHolweb{
 
 enum Code : int {
   kListen = kFirstLongOption, kKeep, kUser, kSessions, kInterviews, kIdle, kLargestMessage,
-  kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kHelp, kVersion
+  kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kKeepUnfinished,
+  kTestClock, kHelp, kVersion
 };
 
 constexpr option kOptions[] = {
@@ -39,6 +40,8 @@ constexpr option kOptions[] = {
     {"connections", required_argument, nullptr, kConnections},
     {"per-address", required_argument, nullptr, kPerAddress},
     {"trusted-proxy", required_argument, nullptr, kTrustedProxy},
+    {"keep-unfinished", required_argument, nullptr, kKeepUnfinished},
+    {"test-clock", required_argument, nullptr, kTestClock},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -54,6 +57,7 @@ struct Number {
 constexpr long kWeek = 7 * 24 * 3600;
 constexpr Number kNumbers[] = {
     {kKeep, 0, kWeek, "a number of seconds", &Options::keepSeconds},
+    {kKeepUnfinished, 0, 13 * kWeek, "a number of seconds", &Options::keepUnfinishedSeconds},
     {kIdle, 1, kWeek, "a number of seconds", &Options::idleSeconds},
     {kInterviews, 1, 100000, "a number of interviews", &Options::mostInterviews},
     {kLargestMessage, 64, 1 << 24, "a number of bytes", &Options::largestMessage},
@@ -104,6 +108,7 @@ std::string HelpText() {
   const auto number = [](int value) { return std::to_string(value); };
   std::string out;
   out += "Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]\n";
+  out += "              [--keep-unfinished=SECONDS]\n";
   out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
   out += "              [--sessions=DIR] [--user=NAME] [--instance=NAME]\n";
   out += "              [--server-name=NAME]... [--connections=N] [--per-address=N]\n";
@@ -114,8 +119,13 @@ std::string HelpText() {
   out += "  --keep=SECONDS    how long a visitor's printed pages and data file stay\n";
   out += "                    after the interview ended (default: " +
          number(kDefaultKeepSeconds) + ")\n";
-  out += "  --idle=SECONDS    how long an interview may stand without a key before it is\n";
-  out += "                    ended (default: " + number(kDefaultIdleSeconds) + ")\n";
+  out += "  --idle=SECONDS    how long an interview may stand without a key; then it is\n";
+  out += "                    put aside for its return code, or ended when nothing was\n";
+  out += "                    answered yet (default: " + number(kDefaultIdleSeconds) + ")\n";
+  out += "  --keep-unfinished=SECONDS  how long an interview left unfinished is kept\n";
+  out += "                    for its return code after its last key, with no holquest\n";
+  out += "                    running; 0 ends it at --idle (default: " +
+         number(kDefaultKeepUnfinishedSeconds) + ")\n";
   out += "  --interviews=N    the most interviews at once; past it a visitor is told to\n";
   out += "                    come back later (default: " + number(kDefaultInterviews) + ")\n";
   out += "  --largest-message=BYTES  the largest message a page may send (default: " +
@@ -210,6 +220,10 @@ Options ParseOptions(int argc, char* const argv[]) {
         options.trustedProxies.push_back(std::move(*address));
         break;
       }
+      case kTestClock:
+        if (*value == '\0') return wrong("--test-clock: the name of a file is needed");
+        options.testClock = value;
+        break;
       case kHelp:
         options.out = HelpText();
         return options;

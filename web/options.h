@@ -15,6 +15,8 @@ namespace holventa::web {
 inline constexpr char kDefaultListen[] = "127.0.0.1:8080";
 // --keep's default: a quarter of an hour to take the outputs.
 inline constexpr int kDefaultKeepSeconds = 900;
+// --keep-unfinished's default: a week to come back to an interview left unfinished.
+inline constexpr int kDefaultKeepUnfinishedSeconds = 7 * 24 * 3600;
 // The limits, for a machine of 2 cores and 24 GiB: half an hour without a key ends an interview;
 // 100 interviews at once (each holquest takes a few MiB and waits on a person); a page's message
 // of a few characters; 30 keys a second on average (a person types under 10).
@@ -38,6 +40,8 @@ struct Options {
   // How long a session's outputs stay after its interview ended, and the limits.
   int keepSeconds = kDefaultKeepSeconds;
   int idleSeconds = kDefaultIdleSeconds;
+  // How long an interview left unfinished is kept for its return code (--keep-unfinished).
+  int keepUnfinishedSeconds = kDefaultKeepUnfinishedSeconds;
   int mostInterviews = kDefaultInterviews;
   int largestMessage = kDefaultLargestMessage;
   int keyRate = kDefaultKeyRate;
@@ -55,6 +59,9 @@ struct Options {
   // The numeric IP addresses of the proxies in front, as inet_ntop writes them: a connection from
   // one of them is the proxy's, and its X-Real-IP header names the client (--trusted-proxy).
   std::vector<std::string> trustedProxies;
+  // For the tests alone (hidden: neither in --help nor in the manual): the file whose number of
+  // seconds moves holweb's wall clock on (--test-clock=FILE; web/wall_clock.h).
+  std::string testClock;
 };
 
 Options ParseOptions(int argc, char* const argv[]);

@@ -35,7 +35,8 @@ std::string Shown(const Options& o) {
       << o.largestMessage << "\nkey rate " << o.keyRate << "\nsessions " << o.sessionsDir
       << "\nuser " << o.runAsUser << "\ninstance " << o.instance << "\nserver names"
       << Joined(o.serverNames) << "\nconnections " << o.mostConnections << "\nper address "
-      << o.newPerAddress << "\ntrusted proxies" << Joined(o.trustedProxies) << "\n";
+      << o.newPerAddress << "\ntrusted proxies" << Joined(o.trustedProxies) << "\nkeep unfinished "
+      << o.keepUnfinishedSeconds << "\ntest clock " << o.testClock << "\n";
   return out.str();
 }
 
@@ -52,6 +53,7 @@ Options Defaults() {
   o.keyRate = 30;
   o.mostConnections = 1000;
   o.newPerAddress = 10;
+  o.keepUnfinishedSeconds = 604800;
   return o;
 }
 
@@ -109,6 +111,15 @@ TEST(HolwebCommandLine, EachOptionIsTakenAndTheRestKeepTheirDefaults) {
          o.newPerAddress = 0;
        }},
       {{"--instance", "0123456789abcdef"}, [](Options& o) { o.instance = "0123456789abcdef"; }},
+      // Unfinished interviews not kept, and kept thirteen weeks; --keep beside it is its own.
+      {{"--keep-unfinished=0", "--keep=5"},
+       [](Options& o) {
+         o.keepUnfinishedSeconds = 0;
+         o.keepSeconds = 5;
+       }},
+      {{"--keep-unfinished", "7862400"}, [](Options& o) { o.keepUnfinishedSeconds = 7862400; }},
+      // The tests' clock, which no help names.
+      {{"--test-clock=/tmp/clock"}, [](Options& o) { o.testClock = "/tmp/clock"; }},
       {{"--server-name=Questionnaire.Example.ORG", "--server-name", "lab-2.local",
         "--server-name=" + longest},
        [](Options& o) {
@@ -168,6 +179,14 @@ TEST(HolwebCommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
       {{"--keep=99999999999"},
        "holweb: --keep: '99999999999' is not a number of seconds from 0 to 604800"},
       {{"--idle=0"}, "holweb: --idle: '0' is not a number of seconds from 1 to 604800"},
+      {{"--keep-unfinished=7862401"},
+       "holweb: --keep-unfinished: '7862401' is not a number of seconds from 0 to 7862400"},
+      {{"--keep-unfinished=-1"},
+       "holweb: --keep-unfinished: '-1' is not a number of seconds from 0 to 7862400"},
+      {{"--keep-unfinished=7d"},
+       "holweb: --keep-unfinished: '7d' is not a number of seconds from 0 to 7862400"},
+      {{"--kee=5"}, "holweb: unrecognized option '--kee=5'"},  // --keep or --keep-unfinished
+      {{"--test-clock="}, "holweb: --test-clock: the name of a file is needed"},
       {{"--interviews=-1"}, "holweb: --interviews: '-1' is not a number of interviews from 1 to 100000"},
       {{"--largest-message=63"},
        "holweb: --largest-message: '63' is not a number of bytes from 64 to 16777216"},
@@ -236,6 +255,7 @@ TEST(HolwebCommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
 }
 
 const std::string kHelp = R"(Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS] [--idle=SECONDS]
+              [--keep-unfinished=SECONDS]
               [--interviews=N] [--largest-message=BYTES] [--key-rate=N]
               [--sessions=DIR] [--user=NAME] [--instance=NAME]
               [--server-name=NAME]... [--connections=N] [--per-address=N]
@@ -248,8 +268,12 @@ data file.
                     (default: 127.0.0.1:8080)
   --keep=SECONDS    how long a visitor's printed pages and data file stay
                     after the interview ended (default: 900)
-  --idle=SECONDS    how long an interview may stand without a key before it is
-                    ended (default: 1800)
+  --idle=SECONDS    how long an interview may stand without a key; then it is
+                    put aside for its return code, or ended when nothing was
+                    answered yet (default: 1800)
+  --keep-unfinished=SECONDS  how long an interview left unfinished is kept
+                    for its return code after its last key, with no holquest
+                    running; 0 ends it at --idle (default: 604800)
   --interviews=N    the most interviews at once; past it a visitor is told to
                     come back later (default: 100)
   --largest-message=BYTES  the largest message a page may send (default: 4096)

@@ -9,6 +9,8 @@
 #include "web/folder_files.h"
 #include "web/interview.h"
 #include "web/log.h"
+#include "web/return_code.h"
+#include "web/wall_clock.h"
 
 namespace holventa::web {
 
@@ -17,10 +19,66 @@ namespace fs = std::filesystem;
 Registry::Registry(boost::asio::io_context& io, ServerConfig config)
     : io_(io),
       config_(std::move(config)),
-      admission_(config_.mostInterviews, config_.newPerAddress) {}
+      admission_(config_.mostInterviews, config_.newPerAddress),
+      wrongCodes_(kWrongCodes, kWrongCodesAMinute),
+      testClock_(io) {
+  if (!config_.testClock.empty()) {
+    const auto text = ReadRegular(config_.testClock);
+    clockShift_ = text ? ParseClockShift(*text).value_or(0) : 0;
+    ShiftWallClock(clockShift_);
+  }
+}
 
 Registry::~Registry() {
   stop(false);
+}
+
+void Registry::watchTestClock() {
+  if (config_.testClock.empty() || stopped_) return;
+  const auto text = ReadRegular(config_.testClock);
+  const std::int64_t shift = text ? ParseClockShift(*text).value_or(0) : 0;
+  if (shift != clockShift_) {
+    clockShift_ = shift;
+    ShiftWallClock(shift);
+    const auto all = sessions_;
+    for (const auto& [id, session] : all) session->clockMoved();
+  }
+  testClock_.expires_after(std::chrono::milliseconds(50));
+  testClock_.async_wait([this](const boost::system::error_code& ec) {
+    if (!ec) watchTestClock();
+  });
+}
+
+Registry::TakeBack Registry::takeBack(const std::string& address, std::string_view typed) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!wrongCodes_.has(address, now)) {
+    // Once a second at most, however fast they come; never the code.
+    ++wrongCodesRefused_;
+    if (now - lastWrongCodes_ >= std::chrono::seconds(1)) {
+      Log("limit reached: " + address + " gave " + std::to_string(kWrongCodes) +
+          " wrong return codes; " + std::to_string(wrongCodesRefused_) + " refused with 429");
+      lastWrongCodes_ = now;
+      wrongCodesRefused_ = 0;
+    }
+    return {TakeBack::Verdict::kTooMany, {}};
+  }
+  const std::optional<std::string> code = ParseReturnCode(typed);
+  std::shared_ptr<Interview> found;
+  if (code) {
+    // Every session is asked, so that the time taken tells nothing of the code.
+    const std::string hash = ReturnCodeHash(*code);
+    for (const auto& [id, session] : sessions_) {
+      if (session->hasReturnCode(hash)) found = session;
+    }
+  }
+  if (!found) {
+    wrongCodes_.use(address, now);
+    return {TakeBack::Verdict::kUnknown, {}};
+  }
+  if (found->away() && holdingPlaces() >= static_cast<size_t>(config_.mostInterviews)) {
+    return {TakeBack::Verdict::kFull, {}};
+  }
+  return {TakeBack::Verdict::kTaken, found->takenBack(*code)};
 }
 
 std::shared_ptr<Interview> Registry::byId(const std::string& id) const {
@@ -101,6 +159,7 @@ void Registry::reaped(pid_t pid, int status) {
 void Registry::stop(bool keepSessions) {
   if (stopped_) return;
   stopped_ = true;
+  testClock_.cancel();
   const auto all = sessions_;
   for (const auto& [id, session] : all) session->end(keepSessions);
   sessions_.clear();
@@ -112,6 +171,15 @@ void Registry::takeUpKept() {
     KeptSession kept;
   };
   std::vector<Found> running;
+  // Left unfinished after an answer, and not yet for --keep-unfinished: kept for its code.
+  const auto keepable = [&](const KeptSession& kept, std::int64_t now) {
+    return !kept.returnHash.empty() && now - kept.lastKey < config_.keepUnfinishedSeconds;
+  };
+  const auto keepAway = [&](const Found& found) {
+    auto session = std::make_shared<Interview>(*this, found.kept, found.folder);
+    sessions_[found.kept.id] = session;
+    session->stillAway();
+  };
   const std::int64_t now = WallNow();
   std::error_code ec;
   std::vector<fs::path> folders;
@@ -133,10 +201,15 @@ void Registry::takeUpKept() {
           session->stillEnded(*kept);
           continue;
         }
-      } else if (now - kept->lastKey < config_.idleSeconds &&
-                 ReadRegular(folder / "interview.journal")) {
-        running.push_back({folder, *kept});
-        continue;
+      } else if (ReadRegular(folder / "interview.journal")) {
+        if (now - kept->lastKey < config_.idleSeconds) {
+          running.push_back({folder, *kept});
+          continue;
+        }
+        if (keepable(*kept, now)) {
+          keepAway({folder, *kept});
+          continue;
+        }
       }
     }
     fs::remove_all(folder, ec);
@@ -149,6 +222,11 @@ void Registry::takeUpKept() {
   for (const Found& found : running) {
     if (holdingPlaces() >= static_cast<size_t>(config_.mostInterviews) ||
         !JournalFree(found.folder / "interview.journal", deadline)) {
+      // No place for it now (or its journal still held): away, where it has a code.
+      if (keepable(found.kept, now)) {
+        keepAway(found);
+        continue;
+      }
       fs::remove_all(found.folder, ec);
       ++dropped;
       continue;

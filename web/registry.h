@@ -1,11 +1,13 @@
 // The session registry: every session of this holweb by its downloads' name, who may start a
-// new one (the places and the limits for one address), and the sessions a holweb before this
-// one left in the sessions' folder.
+// new one (the places and the limits for one address), who may take one back by its return code
+// (the wrong codes one address may give), the sessions a holweb before this one left in the
+// sessions' folder, and the tests' clock.
 #pragma once
 
 #include <sys/types.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +22,17 @@ class Interview;
 
 class Registry {
  public:
+  // The wrong return codes one address may give at once, and a minute after that.
+  static constexpr int kWrongCodes = 10;
+  static constexpr int kWrongCodesAMinute = 1;
+
+  struct TakeBack {
+    // kTaken: `token` names the session now; kUnknown: no interview has that code; kTooMany:
+    // the address gave too many wrong codes; kFull: the interview is away and every place taken.
+    enum class Verdict { kTaken, kUnknown, kTooMany, kFull } verdict = Verdict::kUnknown;
+    std::string token;
+  };
+
   Registry(boost::asio::io_context& io, ServerConfig config);
   ~Registry();
 
@@ -40,11 +53,16 @@ class Registry {
   size_t holdingPlaces() const;
   // A child ended: its session is told.
   void reaped(pid_t pid, int status);
+  // A visitor at `address` typed `code` to take an interview back.
+  TakeBack takeBack(const std::string& address, std::string_view code);
 
   // The sessions a holweb before this one left in the sessions' folder: the interviews that
   // were running, within the idle time, are resumed from their journals; those that had ended
   // are offered again for the rest of the time to keep them; every other folder is removed.
   void takeUpKept();
+  // With the tests' clock (--test-clock=FILE), its file is read again and again: each change
+  // moves the wall clock and every session counts its time again.
+  void watchTestClock();
   // Ends every session; with `keepSessions` their folders stay for a holweb started again.
   void stop(bool keepSessions);
   bool stopped() const { return stopped_; }
@@ -53,11 +71,16 @@ class Registry {
   boost::asio::io_context& io_;
   ServerConfig config_;
   Admission admission_;
+  AddressAllowance wrongCodes_;
+  boost::asio::steady_timer testClock_;
+  std::int64_t clockShift_ = 0;
   std::map<std::string, std::shared_ptr<Interview>> sessions_;
   bool stopped_ = false;
   bool full_ = false;  // the places were all taken when last asked (logged once)
   std::chrono::steady_clock::time_point lastTooMany_{};
   size_t tooMany_ = 0;  // refusals for one address's limit not logged yet
+  std::chrono::steady_clock::time_point lastWrongCodes_{};
+  size_t wrongCodesRefused_ = 0;  // the same for wrong return codes
 };
 
 }  // namespace holventa::web

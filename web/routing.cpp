@@ -76,6 +76,15 @@ Route RouteRequest(const RequestFacts& request, const ServerNames& names) {
     r.kind = Route::Kind::kCells;
     return r;
   }
+  if (target == "/return") {
+    // A code typed in a page of this site's: another site's page has no business sending one
+    // for its visitor.
+    if (request.method != "POST") return status(405);
+    if (!SameOrigin(request.origin, request.host)) return status(403);
+    Route r;
+    r.kind = Route::Kind::kReturn;
+    return r;
+  }
   if (request.method != "GET" && request.method != "HEAD") return status(405);
   static constexpr struct {
     std::string_view target;

@@ -25,7 +25,8 @@ struct RequestFacts {
 };
 
 struct Route {
-  enum class Kind { kAsset, kDownload, kCells, kStatus } kind = Kind::kStatus;
+  // kReturn: a return code in the body, for the session it names (POST /return).
+  enum class Kind { kAsset, kDownload, kCells, kReturn, kStatus } kind = Kind::kStatus;
   Asset asset = Asset::kIndex;
   std::string id, what;  // a download: the session's downloads' name, "pages" or "datafile"
   int status = 404;      // kStatus: the status to answer with

@@ -11,6 +11,7 @@ Server::Server(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor liste
     : registry_(io, std::move(config)), listener_(registry_, std::move(listening)),
       children_(io, SIGCHLD) {
   registry_.takeUpKept();
+  registry_.watchTestClock();
   listener_.start();
   waitForChildren();
 }

@@ -14,6 +14,7 @@ struct ServerConfig {
   std::filesystem::path font;      // DejaVu Sans Mono, served as /DejaVuSansMono.ttf
   int keepSeconds = 900;           // how long the outputs stay after the interview ended
   int idleSeconds = 1800;          // how long an interview may stand without a key
+  int keepUnfinishedSeconds = 604800;  // how long one left unfinished is kept for its code
   int mostInterviews = 100;        // interviews at once; past it a visitor gets 503
   size_t largestMessage = 4096;    // the largest WebSocket message a page may send
   int keyRate = 30;                // keys a second a page may send, on average
@@ -30,6 +31,8 @@ struct ServerConfig {
   // This holweb's name among several behind one proxy, or "": each session's names begin with
   // "NAME." so that the proxy sends its reconnects and downloads back here.
   std::string instance;
+  // The tests' clock: a file of seconds that moves the wall clock on (web/wall_clock.h), or "".
+  std::filesystem::path testClock;
 };
 
 // Each holquest's resource limits, set in the child before it runs the program.

@@ -204,6 +204,31 @@ class Holweb:
             shutil.rmtree(self.tmp, ignore_errors=True)
 
 
+class TestClock:
+    """The clock holweb counts its times on, moved on by the test (holweb --test-clock=FILE): a
+    file of seconds added to the system's clock, in a folder of its own that holweb's user
+    reaches."""
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="holweb-clock-")
+        os.chmod(self.folder, 0o755)
+        self.path = os.path.join(self.folder, "offset")
+        self.set(0)
+
+    def option(self):
+        return "--test-clock=" + self.path
+
+    def set(self, seconds):
+        part = self.path + ".new"
+        with open(part, "w") as f:
+            f.write("%d\n" % seconds)
+        os.chmod(part, 0o644)
+        os.replace(part, self.path)
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
 def browser(downloads=None):
     if webdriver is None:
         machine_cannot("python3-selenium is not installed")
@@ -914,6 +939,211 @@ class TwoVisitors(unittest.TestCase):
         self.assertEqual(set(self.web.sessions()), first)
         with fetch(urls[1], tokens[1]) as r:
             self.assertEqual(r.read(), files[1][1])
+
+
+DAY = 86400
+CODE_FORM = r"^([ACDEFHJKMNPRTWXY]{4}-){4}[ACDEFHJKMNPRTWXY]{4}$"
+
+
+def holquests(web):
+    """The pids of holweb's children (its interviews' holquests) now."""
+    with open("/proc/%d/task/%d/children" % ((web.process.pid,) * 2)) as f:
+        return [int(p) for p in f.read().split()]
+
+
+def shown(driver, element_id):
+    return driver.find_element(By.ID, element_id).is_displayed()
+
+
+def screen_is(page, step):
+    """Waits for the terminal's screen of `step`, cursor and all (the free space aside)."""
+    want = free_space_aside(step["screen"])
+    try:
+        wait_until("the terminal's screen", lambda: free_space_aside(page.rows()) == want and
+                   page.cursor() == [step["row"], step["col"]])
+    except AssertionError:
+        raise AssertionError("the page never showed the screen of %r:\n%s\ncursor %s" %
+                             (step["text"], page.text(), page.cursor()))
+
+
+class ComingBackLater(unittest.TestCase):
+    """A visitor leaves mid-interview (the browser closed) and comes back in another browser, by
+    the return code typed in the page or by its link, the same day and the next (the tests'
+    clock): the screen whole, and the outputs those of one sitting."""
+
+    def setUp(self):
+        self.clock = TestClock()
+        self.addCleanup(self.clock.remove)
+        self.drivers = []
+        self.folders = []
+
+    def tearDown(self):
+        for d in self.drivers:
+            close(d)
+        self.web.stop()
+        for f in self.folders:
+            shutil.rmtree(f, ignore_errors=True)
+
+    def open_browser(self):
+        folder = tempfile.mkdtemp(prefix="holweb-downloads-")
+        os.chmod(folder, 0o777)
+        self.folders.append(folder)
+        driver = browser(folder)
+        self.drivers.append(driver)
+        return driver, folder
+
+    def close_browser(self, driver):
+        self.drivers.remove(driver)
+        close(driver)
+
+    def test_a_closed_browser_takes_its_interview_back_by_its_code_the_next_day(self):
+        ref = Reference.get()
+        steps = ref.steps
+        self.web = Holweb(self.clock.option())
+        first, _ = self.open_browser()
+        page = Page(first, self.web.url)
+        [mine] = self.web.sessions()
+        # Nothing to come back to before the first answer: no code; the form is offered.
+        self.assertFalse(shown(first, "return") or shown(first, "later"))
+        self.assertTrue(shown(first, "take-back"))
+        page.type("JOHN SMITH")
+        page.wait_for("? JOHN SMITH")
+        self.assertFalse(shown(first, "return"))
+        page.type("\r")
+        wait_until("the return code shown", lambda: shown(first, "return"))
+        code = first.find_element(By.ID, "return-code").text
+        self.assertRegex(code, CODE_FORM)
+        self.assertFalse(shown(first, "take-back"))
+        page.type(steps[1]["keys"][len("JOHN SMITH\r"):])
+        screen_is(page, steps[1])
+        # A reload shows it again.
+        first.refresh()
+        page.keys = first.find_element(By.ID, "keys")
+        screen_is(page, steps[1])
+        wait_until("the code again", lambda: first.find_element(By.ID, "return-code").text == code)
+        for step in steps[2:9]:  # to the summary report printed
+            page.type(step["keys"])
+            screen_is(page, step)
+        # Continue later: the code again, with the link and how long the answers are kept.
+        self.assertFalse(shown(first, "later-note"))
+        first.find_element(By.ID, "later").click()
+        wait_until("the note", lambda: shown(first, "later-note"))
+        note = first.find_element(By.ID, "later-note").text
+        link = self.web.url + "#return=" + code
+        self.assertIn(code, note)
+        self.assertIn(link, note)
+        self.assertIn("kept for 7 days after the last key", note)
+        self.assertEqual(first.find_element(By.ID, "return-link").get_attribute("href"), link)
+        # The browser closed; another one, its code typed as a person might (small letters,
+        # blanks for the dashes) in the form beside a new interview.
+        self.close_browser(first)
+        second, _ = self.open_browser()
+        page = Page(second, self.web.url)
+        field = second.find_element(By.ID, "code")
+        field.send_keys(code.lower().replace("-", " ") + Keys.ENTER)
+        screen_is(page, steps[8])
+        wait_until("the printed pages offered", lambda: shown(second, "pages"))
+        self.assertEqual(second.find_element(By.ID, "return-code").text, code)
+        self.assertEqual(page.state(), "")
+        page.type(steps[9]["keys"])
+        screen_is(page, steps[9])
+        self.close_browser(second)
+        # The next day holquest has been stopped, the interview kept in its folder.
+        self.clock.set(DAY)
+        wait_until("holquest stopped", lambda: not holquests(self.web))
+        # (and the new interview the second browser opened first, never answered, is gone)
+        wait_until("only the interview kept", lambda: self.web.sessions() == [mine])
+        # A third browser, by the link: the screen whole, the code gone from the address.
+        third, downloads = self.open_browser()
+        third.get(link)
+        page = Page.__new__(Page)
+        page.driver = third
+        page.keys = third.find_element(By.ID, "keys")
+        screen_is(page, steps[9])
+        self.assertEqual(third.execute_script("return location.hash"), "")
+        self.assertEqual(third.find_element(By.ID, "return-code").text, code)
+        for step in steps[10:]:
+            page.type(step["keys"])
+            screen_is(page, step)
+        page.type("\r")
+        page.wait_for("PROGRAM HOLVENTA version 1.0")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        # The outputs of one sitting, byte for byte.
+        name, pdf = download(third, "pages", downloads)
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            self.assertTrue(pdf == f.read(), "the PDF files differ")
+        name, data = download(third, "datafile", downloads)
+        self.assertEqual(os.listdir(os.path.join(ref.folder, "A")), [name])
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            self.assertEqual(data, f.read())
+        # Ended, the code takes nothing back: the form, offered again, says so.
+        self.assertFalse(shown(third, "return"))
+        third.find_element(By.ID, "code").send_keys(code + Keys.ENTER)
+        wait_until("the code refused", lambda: third.find_element(
+            By.ID, "take-back-state").text == "No interview with this code.")
+        self.assertEqual(page.state(), "The interview has ended.")
+
+    def test_a_page_left_open_is_put_aside_and_goes_on_with_its_button(self):
+        steps = Reference.get().steps
+        self.web = Holweb(self.clock.option())
+        driver, _ = self.open_browser()
+        page = Page(driver, self.web.url)
+        for step in steps[1:3]:
+            page.type(step["keys"])
+            screen_is(page, step)
+        wait_until("the return code shown", lambda: shown(driver, "return"))
+        code = driver.find_element(By.ID, "return-code").text
+        # The next morning, the tab never closed: the interview was put aside, the page says
+        # so and makes no connection of its own; the answer field is closed.
+        self.clock.set(DAY)
+        wait_until("put aside", lambda: page.state().startswith("The interview was put aside"))
+        wait_until("holquest stopped", lambda: not holquests(self.web))
+        self.assertTrue(shown(driver, "continue"))
+        self.assertTrue(page.field()["disabled"])
+        self.assertEqual(driver.find_element(By.ID, "return-code").text, code)
+        # Its button takes it back where it stood, and it goes on.
+        driver.find_element(By.ID, "continue").click()
+        screen_is(page, steps[2])
+        wait_until("the field open", lambda: not page.field()["disabled"])
+        self.assertFalse(shown(driver, "continue"))
+        self.assertEqual(page.state(), "")
+        self.assertEqual(len(holquests(self.web)), 1)
+        page.type(steps[3]["keys"])
+        screen_is(page, steps[3])
+
+    def test_past_the_time_to_keep_it_the_code_finds_no_interview(self):
+        self.web = Holweb(self.clock.option(), "--keep-unfinished=%d" % (2 * DAY))
+        first, _ = self.open_browser()
+        page = Page(first, self.web.url)
+        page.type("JOHN SMITH\r")
+        page.wait_for("street")
+        wait_until("the return code shown", lambda: shown(first, "return"))
+        code = first.find_element(By.ID, "return-code").text
+        first.find_element(By.ID, "later").click()
+        wait_until("the note", lambda: "kept for 2 days after the last key" in
+                   first.find_element(By.ID, "later-note").text)
+        self.close_browser(first)
+        self.clock.set(3 * DAY)
+        wait_until("the interview removed", lambda: not self.web.sessions())
+        # By the link: the code finds nothing, and a new interview is there to answer.
+        second, _ = self.open_browser()
+        second.get(self.web.url + "#return=" + code)
+        wait_until("the code refused", lambda: second.find_element(
+            By.ID, "take-back-state").text == "No interview with this code.")
+        page = Page.__new__(Page)
+        page.driver = second
+        page.keys = second.find_element(By.ID, "keys")
+        page.wait_for("Enter your complete name", 10, 44)
+        self.assertNotIn("JOHN", page.text())
+        # Typed in the form, likewise; a code mistyped is said to be no code at all.
+        field = second.find_element(By.ID, "code")
+        field.send_keys(code + Keys.ENTER)
+        wait_until("the code refused again", lambda: second.find_element(
+            By.ID, "take-back-state").text == "No interview with this code.")
+        field.clear()
+        field.send_keys("ABC" + Keys.ENTER)
+        wait_until("not a code", lambda: second.find_element(
+            By.ID, "take-back-state").text.startswith("A return code is twenty letters"))
 
 
 if __name__ == "__main__":

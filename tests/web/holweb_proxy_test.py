@@ -300,6 +300,44 @@ class ReconnectsBehindNginx(Instances, unittest.TestCase):
                 self.leave(h)
             again.close()
 
+    def test_a_return_code_finds_its_interview_on_the_instance_that_holds_it(self):
+        codes = []
+        for n in range(2):
+            [sock] = self.lean(n, 1)
+            sock.send("s JOHN\nk enter")
+            sock.wait_for("\nreturn ")
+            code = re.search(r"\nreturn (\S+) ", sock.text).group(1)
+            codes.append(code)
+            # Typed in another browser, through the pool, which asks the other instance first.
+            held = self.lean(n)
+            request = urllib.request.Request(self.nginx.url + "return", data=code.encode(),
+                                             method="POST")
+            with urllib.request.urlopen(request, context=self.nginx.tls, timeout=TIMEOUT) as r:
+                token = r.read().decode().strip()
+            self.assertTrue(token.startswith(self.names[n] + "."), (n, token))
+            again = self.nginx.socket("holventa-session." + token)
+            again.wait_for("\nw\n")
+            self.assertIn("JOHN", again.text)
+            self.assertEqual(sock.wait_for_end(), 1001)
+            sock.close()
+            again.close()
+            for h in held:
+                self.leave(h)
+        # A code that no instance knows: each said so, and so does nginx.
+        wrong = "ACDE-ACDE-ACDE-ACDE-ACDE"
+        self.assertNotIn(wrong, codes)
+        request = urllib.request.Request(self.nginx.url + "return", data=wrong.encode(),
+                                         method="POST")
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(request, context=self.nginx.tls, timeout=TIMEOUT)
+        self.assertEqual(refused.exception.code, 404)
+        self.assertEqual(refused.exception.read(), b"no interview with this code\n")
+        with open(self.nginx.access_log) as f:
+            access = f.read()
+        self.assertIn('"POST /return HTTP/1.1" 200', access)
+        for code in codes + [wrong]:
+            self.assertNotIn(code, access + self.nginx.errors())
+
     def test_plain_http_is_sent_to_https(self):
         plain = types.SimpleNamespace(url="http://127.0.0.1:%d/" % self.nginx.http)
         status, data = raw_request(plain, b"GET /page.js HTTP/1.1\r\nHost: 127.0.0.1\r\n"

@@ -9,9 +9,11 @@ the tables, holweb still serves a new visitor.
 """
 
 import base64
+import hashlib
 import os
 import re
 import resource
+import shutil
 import signal
 import socket
 import struct
@@ -22,8 +24,8 @@ import time
 import unittest
 import urllib.parse
 
-from holweb_browser_test import (AS_USER, FIXED, TIMEOUT, Holweb, Reference, free_space_aside,
-                                 holweb_program, machine_cannot, wait_until)
+from holweb_browser_test import (AS_USER, FIXED, TIMEOUT, Holweb, Reference, TestClock,
+                                 free_space_aside, holweb_program, machine_cannot, wait_until)
 
 
 def address(web):
@@ -474,7 +476,9 @@ class Limits(unittest.TestCase):
         again.close()
 
     def test_a_page_takes_its_session_again_by_its_token_alone(self):
-        self.web = Holweb("--idle=5", "--keep=0")
+        # (Unfinished interviews not kept: the idle time ends them, as it ends those that have
+        # no answer yet.)
+        self.web = Holweb("--idle=5", "--keep=0", "--keep-unfinished=0")
         first = Socket(self.web, protocols=["holventa-cells"])
         first.wait_for("\nw\n")
         token = re.match(r"session ([0-9a-f]{32})\n", first.text).group(1)
@@ -1094,14 +1098,19 @@ class Restart(unittest.TestCase):
         self.said = ""
         page = session(self.web)
         token = token_of(page)
-        # Visitors whose folders cannot be taken up: past the idle time, a damaged journal, a
-        # folder without what holweb keeps of its session.
+        # Visitors whose folders cannot be taken up: past the idle time with no answer yet, past
+        # the time to keep an unfinished interview, a damaged journal, a folder without what
+        # holweb keeps of its session.
         left = []
-        for row in ["idle", "damaged", "nothing kept"]:
+        for row in ["idle", "unfinished too long", "damaged", "nothing kept"]:
             before = set(self.web.sessions())
             other = session(self.web)
-            typed(other, "ZED\r")
-            other.wait_for("street name")
+            if row == "idle":
+                typed(other, "ZED")
+                other.wait_for("ZED")
+            else:
+                typed(other, "ZED\r")
+                other.wait_for("street name")
             [folder] = set(self.web.sessions()) - before
             left.append((row, token_of(other), folder))
             other.close()
@@ -1109,12 +1118,14 @@ class Restart(unittest.TestCase):
         def spoil():
             for row, _, folder in left:
                 kept = os.path.join(folder, "holweb.session")
-                if row == "idle":
+                if row in ("idle", "unfinished too long"):
                     with open(kept) as f:
                         text = f.read()
-                    hour_ago = int(re.search(r"\nlast-key (\d+)\n", text).group(1)) - 3600
+                    # An hour ago; eight days ago, a day past --keep-unfinished.
+                    back = 3600 if row == "idle" else 8 * 86400
+                    then = int(re.search(r"\nlast-key (\d+)\n", text).group(1)) - back
                     with open(kept, "w") as f:
-                        f.write(re.sub(r"\nlast-key \d+\n", "\nlast-key %d\n" % hour_ago, text))
+                        f.write(re.sub(r"\nlast-key \d+\n", "\nlast-key %d\n" % then, text))
                 elif row == "damaged":
                     journal = os.path.join(folder, "interview.journal")
                     with open(journal, "rb") as f:
@@ -1215,6 +1226,242 @@ class Restart(unittest.TestCase):
             for name in files:
                 with open(os.path.join(folder, name), "rb") as f:
                     self.assertNotIn(b"JOHN", f.read(), os.path.join(folder, name))
+
+
+CODE = re.compile(r"\nreturn ((?:[ACDEFHJKMNPRTWXY]{4}-){4}[ACDEFHJKMNPRTWXY]{4}) (\d+)\n")
+DAY = 86400
+
+
+def return_code_of(sock):
+    """The return code the page of `sock` was given (waited for), and the seconds it keeps."""
+    sock.wait_for("\nreturn ")
+    found = CODE.search(sock.text)
+    assert found, sock.text[-300:]
+    return found.group(1), int(found.group(2))
+
+
+def post_code(web, code, *headers):
+    """POST /return with `code` as its body: the status and the body of the answer."""
+    body = code.encode()
+    head = ("POST /return HTTP/1.1\r\nHost: %s:%d\r\nConnection: close\r\n"
+            "Content-Type: text/plain\r\nContent-Length: %d" % (address(web) + (len(body),)))
+    for h in headers:
+        head += "\r\n" + h
+    status, data = raw_request(web, head.encode("latin-1"), body)
+    return status, data.split(b"\r\n\r\n", 1)[1].decode() if status else ""
+
+
+def record_of(folder):
+    with open(os.path.join(folder, "holweb.session")) as f:
+        return f.read()
+
+
+class ReturnCodes(unittest.TestCase):
+    """An interview left unfinished and taken back by its return code: over HTTP, the code's
+    answers and limits; on the socket, the code given from the first answer, the screen whole
+    again, the interview put away with no holquest, kept over a restart, and removed once the
+    time to keep it is over (the tests' clock moved on)."""
+
+    def setUp(self):
+        self.clock = TestClock()
+        self.addCleanup(self.clock.remove)
+        self.web = None
+
+    def tearDown(self):
+        if self.web:
+            self.web.stop()
+
+    def start(self, *options, tmp=None):
+        self.web = Holweb("--key-rate=1000", self.clock.option(), *options, tmp=tmp)
+
+    def test_the_code_comes_with_the_first_answer_and_takes_the_interview_back(self):
+        steps = Reference.get().steps
+        self.start()
+        page = session(self.web)
+        token = token_of(page)
+        folder = folder_of(self.web, page)
+        # Typed but not yet answered: no code, and nothing of one kept.
+        typed(page, "JOHN SMITH")
+        page.wait_for("SMITH")
+        self.assertNotIn("\nreturn ", page.text)
+        self.assertNotIn("\nreturn ", record_of(folder))
+        typed(page, "\r")
+        code, keep = return_code_of(page)
+        self.assertEqual(keep, 7 * DAY)
+        # The folder keeps its hash, never the code.
+        self.assertIn("\nreturn %s\n" % hashlib.sha256(code.encode()).hexdigest(),
+                      record_of(folder))
+        typed(page, steps[1]["keys"][len("JOHN SMITH\r"):])
+        shows(page, steps[1])
+        for step in steps[2:5]:
+            typed(page, step["keys"])
+            shows(page, step)
+        screen = cells(page).text()
+        # Another page still holds the old token (the first browser, left open).
+        old = session(self.web, token)
+        page.close()
+        rows = [
+            # what is typed, and the status and answer it gets
+            ("a code wrong by one letter", code[:-1] + ("A" if code[-1] != "A" else "C"), 404,
+             "no interview with this code\n"),
+            ("not a code", "hello", 404, "no interview with this code\n"),
+            ("the session's token", token, 404, "no interview with this code\n"),
+            ("nothing", "", 404, "no interview with this code\n"),
+            ("the code as written", code, 200, None),
+            ("in lower case with blanks", code.lower().replace("-", " "), 200, None),
+            ("without its dashes", code.replace("-", ""), 200, None),
+        ]
+        tokens = []
+        for row, offered, want, answer in rows:
+            status, body = post_code(self.web, offered)
+            self.assertEqual(status, want, row)
+            if answer:
+                self.assertEqual(body, answer, row)
+            else:
+                self.assertRegex(body, r"^[0-9a-f]{32}\n$", row)
+                tokens.append(body.strip())
+        # Each code given makes a new token; the tokens before it name nothing any more.
+        self.assertEqual(len(set(tokens + [token])), 4)
+        for row, head, want in [
+                ("by GET", "GET /return HTTP/1.1", 405),
+                ("from another site's page",
+                 "POST /return HTTP/1.1\r\nOrigin: https://elsewhere.example", 403)]:
+            status, _ = raw_request(self.web, (
+                "%s\r\nHost: %s:%d\r\nConnection: close\r\nContent-Length: %d"
+                % ((head,) + address(self.web) + (len(code),))).encode(), code.encode())
+            self.assertEqual(status, want, row)
+        # The page with the last token: the same interview, its screen whole, its code; the
+        # page left open before it is let go.
+        back = session(self.web, tokens[-1])
+        self.assertTrue(back.text.startswith("session %s\n" % tokens[-1]))
+        self.assertEqual(cells(back).text(), screen)
+        self.assertEqual(return_code_of(back), (code, 7 * DAY))
+        self.assertEqual(old.wait_for_end(), 1001)
+        for stale in [token] + tokens[:-1]:
+            stranger = session(self.web, stale)
+            self.assertNotIn("JOHN", stranger.text)
+            stranger.send("k break")
+            stranger.wait_for("\nend 130\n")
+            stranger.close()
+        for step in steps[5:]:
+            typed(back, step["keys"])
+            shows(back, step)
+        typed(back, "\r")
+        back.wait_for("\nend 0\n")
+        # Ended, the code serves nothing, and the folder keeps nothing of it.
+        self.assertEqual(post_code(self.web, code), (404, "no interview with this code\n"))
+        self.assertNotIn("\nreturn ", record_of(folder))
+        back.close()
+        self.web.stop(keep=True)
+        self.assertNotIn(code, self.web.rest)
+        self.assertNotIn(code.replace("-", ""), self.web.rest)
+        self.assertIn("taken back by its return code", self.web.rest)
+        for where, _, files in os.walk(self.web.tmp):
+            for name in files:
+                with open(os.path.join(where, name), "rb") as f:
+                    self.assertNotIn(code.encode(), f.read(), name)
+        shutil.rmtree(self.web.tmp, ignore_errors=True)
+
+    def test_wrong_codes_are_limited_for_each_address(self):
+        self.start("--trusted-proxy=127.0.0.1")
+        page = session(self.web)
+        typed(page, "JOHN SMITH\r")
+        code, _ = return_code_of(page)
+        wrong = "ACDE-ACDE-ACDE-ACDE-ACDE" if code != "ACDE-ACDE-ACDE-ACDE-ACDE" else "CCCC-CCCC-CCCC-CCCC-CCCC"
+        for n in range(10):
+            self.assertEqual(post_code(self.web, wrong, "X-Real-IP: 10.0.0.1")[0], 404, n)
+        # Past them, the address is refused, its right code too; another address is not.
+        for row, offered, real_ip, want in [
+                ("an eleventh wrong code", wrong, "10.0.0.1", 429),
+                ("the right code, from the same address", code, "10.0.0.1", 429),
+                ("a wrong code from another address", wrong, "10.0.0.2", 404),
+                ("the right code from another address", code, "10.0.0.2", 200)]:
+            status, body = post_code(self.web, offered, "X-Real-IP: " + real_ip)
+            self.assertEqual(status, want, row)
+        status, data = raw_request(self.web, (
+            "POST /return HTTP/1.1\r\nHost: %s:%d\r\nX-Real-IP: 10.0.0.1\r\n"
+            "Connection: close\r\nContent-Length: %d" % (address(self.web) + (len(code),))).encode(),
+            code.encode())
+        self.assertEqual(status, 429)
+        self.assertIn(b"retry-after: 60", data.lower())
+        log = logged(self.web, "wrong return codes")
+        self.assertNotIn(code, log)
+        self.assertNotIn(wrong, log)
+        page.close()
+
+    def test_left_unfinished_it_is_put_away_kept_over_a_restart_and_then_removed(self):
+        steps = Reference.get().steps
+        self.start()
+        page = session(self.web)
+        token = token_of(page)
+        for step in steps[:9]:  # to the summary report printed
+            typed(page, step["keys"])
+            shows(page, step)
+        page.wait_for("\npages /download/")
+        code, _ = return_code_of(page)
+        [folder] = self.web.sessions()
+        screen = cells(page).text()
+        # The next day, the page still open: holquest is stopped and the folder kept with its
+        # journal; the page is told and let go.
+        self.clock.set(DAY)
+        page.wait_for("\naway\n")
+        self.assertEqual(page.wait_for_end(), 1000)
+        wait_until("holquest stopped", lambda: not children(self.web))
+        self.assertEqual(self.web.sessions(), [folder])
+        self.assertTrue(os.path.exists(os.path.join(folder, "interview.journal")))
+        logged(self.web, "put away: no key for too long")
+        # It holds no place: a visitor past --interviews=1 is still served.
+        self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
+        self.web.stop(keep=True)
+        tmp = self.web.tmp
+        self.start("--interviews=1", tmp=tmp)
+        self.assertEqual(self.web.sessions(), [folder])
+        self.assertEqual(children(self.web), [])
+        other = session(self.web)
+        # Every place taken: the code is refused for now, and the interview stays.
+        self.assertEqual(post_code(self.web, code)[0], 503)
+        other.send("k break")
+        other.wait_for("\nend 130\n")
+        other.close()
+        wait_until("the other's place freed", lambda: not children(self.web))
+        # Taken back by its code in another browser: holquest resumes it, drawn whole, and the
+        # printed pages offered again.
+        status, body = post_code(self.web, code)
+        self.assertEqual(status, 200)
+        back = session(self.web, body.strip())
+        shows(back, steps[8])
+        self.assertEqual(cells(back).text(), screen)
+        back.wait_for("\npages /download/")
+        self.assertEqual(len(children(self.web)), 1)
+        typed(back, steps[9]["keys"])
+        shows(back, steps[9])
+        back.close()
+        # A week after its last key it is removed whole, and the code names nothing; its token
+        # neither.
+        self.clock.set(DAY + 3600)
+        wait_until("put away again", lambda: not children(self.web))
+        self.assertEqual(self.web.sessions(), [folder])
+        self.clock.set(DAY + 8 * DAY)
+        wait_until("the folder removed", lambda: not self.web.sessions())
+        self.assertEqual(post_code(self.web, code), (404, "no interview with this code\n"))
+        fresh = session(self.web, token)
+        self.assertNotIn("JOHN", fresh.text)
+        fresh.close()
+        logged(self.web, "not taken back within --keep-unfinished")
+        self.assertNotIn(code, self.web.log())
+
+    def test_an_interview_without_an_answer_is_not_kept(self):
+        self.start("--idle=1")
+        page = session(self.web)
+        typed(page, "JOHN")
+        page.wait_for("JOHN")
+        # No ENTER: nothing to come back to, and the idle time ends it as before.
+        self.assertEqual(page.wait_for_end(), 1008)
+        self.assertIn("\ngone\n", page.text)
+        self.assertNotIn("\nreturn ", page.text)
+        wait_until("the folder removed", lambda: not self.web.sessions())
+        self.assertNotIn("\naway\n", page.text)
 
 
 if __name__ == "__main__":

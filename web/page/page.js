@@ -1,6 +1,9 @@
 // The questionnaire's screen in the page: draws the cells that holweb passes on from holquest
 // (the cell protocol of console/cell_protocol.h), sends the keys typed, offers the printed pages
 // and the data file, and announces each new question and each refusal through a live region.
+// From the first answer it shows the interview's return code, which takes the interview back
+// later in any browser: typed in the page's form, or as the link's "#return=CODE" (a fragment:
+// the code never goes into an address the server or a proxy sees).
 "use strict";
 
 (function () {
@@ -15,6 +18,14 @@
   const announce = document.getElementById("announce");
   const againButton = document.getElementById("again");
   const devicesNote = document.getElementById("devices");
+  const returnBox = document.getElementById("return");
+  const returnText = document.getElementById("return-code");
+  const laterButton = document.getElementById("later");
+  const laterNote = document.getElementById("later-note");
+  const continueButton = document.getElementById("continue");
+  const takeBackForm = document.getElementById("take-back");
+  const codeField = document.getElementById("code");
+  const takeBackState = document.getElementById("take-back-state");
 
   // The screen as the program sent it: a character and a look ("fg bg blink") per cell.
   const chars = [], looks = [], rowNodes = [];
@@ -52,6 +63,16 @@
       node.appendChild(span);
       c = end;
     }
+  }
+
+  // A blank screen, for an interview taken back (its program draws it whole).
+  function clearScreen() {
+    for (let r = 0; r < ROWS; r++) {
+      chars[r].fill(" ");
+      looks[r].fill("7 0 0");
+      dirty.add(r);
+    }
+    frameEnd();
   }
 
   function rowText(r) {
@@ -315,8 +336,14 @@
           " came faster than the questionnaire takes them and " +
           (n === 1 ? "was" : "were") + " not typed.";
       say(state.textContent);
+    } else if (kind === "return") {
+      const b = rest.indexOf(" ");
+      showCode(rest.slice(0, b), Number(rest.slice(b + 1)));
+    } else if (kind === "away") {
+      putAside(rest === "busy");
     } else if (kind === "end") {
       ended = true;
+      forgetCode();
       endButton.disabled = true;
       againButton.hidden = false;
       closeAnswer("The interview has ended");
@@ -325,6 +352,7 @@
           "The interview has ended: the questionnaire stopped unexpectedly.";
     } else if (kind === "gone") {
       sessionStorage.removeItem(TOKEN);
+      forgetCode();
       pagesLink.hidden = true;
       dataLink.hidden = true;
       state.textContent = "The interview has ended; its files have been removed.";
@@ -335,8 +363,73 @@
   // made again, takes the same interview, drawn whole.
   const scheme = location.protocol === "https:" ? "wss://" : "ws://";
   const TOKEN = "holweb-session";
+  // The interview's return code, beside its token.
+  const RETURN = "holweb-return";
   let socket = null;
   let tries = 0;
+  // The interview is put aside (holweb stopped its program, the answers kept): no connection is
+  // made again until the visitor asks.
+  let aside = false;
+
+  // How long the answers are kept: whole days, else hours, minutes or seconds.
+  function lasting(seconds) {
+    const [size, name] = seconds % 86400 === 0 ? [86400, "day"] :
+        seconds >= 3600 ? [3600, "hour"] : seconds >= 60 ? [60, "minute"] : [1, "second"];
+    const n = Math.floor(seconds / size);
+    return n + " " + name + (n === 1 ? "" : "s");
+  }
+
+  // From the first answer: the code, the Continue later button and the note it opens, with the
+  // link; the form that takes an interview back is not offered beside an interview that has one.
+  function showCode(code, seconds) {
+    sessionStorage.setItem(RETURN, code + " " + seconds);
+    returnText.textContent = code;
+    document.getElementById("later-code").textContent = code;
+    const link = document.getElementById("return-link");
+    link.href = location.origin + "/#return=" + code;
+    link.textContent = link.href;
+    if (seconds > 0) document.getElementById("keep-for").textContent = lasting(seconds);
+    returnBox.hidden = false;
+    laterButton.hidden = false;
+    takeBackForm.hidden = true;
+  }
+
+  function forgetCode() {
+    sessionStorage.removeItem(RETURN);
+    returnBox.hidden = true;
+    laterButton.hidden = true;
+    laterButton.setAttribute("aria-expanded", "false");
+    laterNote.hidden = true;
+    takeBackForm.hidden = false;
+  }
+
+  laterButton.addEventListener("click", () => {
+    laterNote.hidden = !laterNote.hidden;
+    laterButton.setAttribute("aria-expanded", String(!laterNote.hidden));
+  });
+
+  function putAside(busy) {
+    aside = true;
+    endButton.disabled = true;
+    closeAnswer("The interview is put aside");
+    continueButton.hidden = false;
+    state.textContent = busy ?
+        "All the questionnaire's places are taken; please try again in a few minutes." :
+        "The interview was put aside after a long time without a key; its answers are kept.";
+  }
+
+  continueButton.addEventListener("click", () => {
+    if (!aside) return;
+    aside = false;
+    tries = 0;
+    continueButton.hidden = true;
+    endButton.disabled = false;
+    keys.disabled = false;
+    keys.setAttribute("aria-label", "Your answer");
+    state.textContent = "";
+    connect();
+    keys.focus();
+  });
 
   function connect() {
     const token = sessionStorage.getItem(TOKEN);
@@ -357,7 +450,7 @@
       }
     };
     socket.onclose = () => {
-      if (ended || socket !== mine) return;
+      if (ended || aside || socket !== mine) return;
       // A lost connection is made again, a few times.
       if (tries < 5) {
         tries += 1;
@@ -371,13 +464,91 @@
       state.textContent = "The connection to the questionnaire was lost.";
     };
   }
-  connect();
+  // The code the page was opened with (the link), taken from the address at once.
+  function codeInAddress() {
+    const found = /^#return=(.*)$/.exec(location.hash);
+    if (!found) return null;
+    history.replaceState(null, "", location.pathname + location.search);
+    return decodeURIComponent(found[1]);
+  }
+
+  // A code as it was written down: any case, blanks and dashes anywhere (holweb reads it so).
+  function writtenCode(typed) {
+    const letters = typed.toUpperCase().replace(/[\s\-._\/]/g, "");
+    if (!/^[ACDEFHJKMNPRTWXY]{20}$/.test(letters)) return null;
+    return letters.match(/.{4}/g).join("-");
+  }
+
+  // Takes the interview of a return code back: holweb gives its token for it, and the page
+  // leaves whatever it showed for that interview, drawn whole. `otherwise` runs when it does not.
+  function takeBack(typed, otherwise) {
+    const code = writtenCode(typed);
+    if (!code) {
+      takeBackState.textContent =
+          "A return code is twenty letters in five groups, such as HKMC-TWAX-PRFD-EJNY-ACDE.";
+      if (otherwise) otherwise();
+      return;
+    }
+    takeBackState.textContent = "Looking for the interview.";
+    fetch("/return", {method: "POST", body: code, cache: "no-store"})
+        .then((res) => res.text().then((text) => [res.status, text]))
+        .then(([status, text]) => {
+          if (status === 200) return takenBack(text.trim(), code);
+          takeBackState.textContent = status === 404 ? "No interview with this code." :
+              status === 429 ? "Too many wrong codes from here; try again in a few minutes." :
+              status === 503 ?
+              "All the questionnaire's places are taken; please try again in a few minutes." :
+              "The interview could not be taken back.";
+          if (otherwise) otherwise();
+        })
+        .catch(() => {
+          takeBackState.textContent = "The questionnaire could not be reached.";
+          if (otherwise) otherwise();
+        });
+  }
+
+  function takenBack(token, code) {
+    sessionStorage.setItem(TOKEN, token);
+    codeField.value = "";
+    takeBackState.textContent = "";
+    const old = socket;
+    reset();
+    clearScreen();
+    showCode(code, 0);
+    connect();
+    if (old) old.close();
+    keys.focus();
+  }
+
+  takeBackForm.addEventListener("submit", (event) => {
+    event.preventDefault();
+    takeBack(codeField.value);
+  });
+  window.addEventListener("hashchange", () => {
+    const code = codeInAddress();
+    if (code) takeBack(code);
+  });
+
+  // Opened by the link, the page takes its interview back and starts nothing else meanwhile;
+  // a code that takes nothing back leaves a new interview. Reloaded, it shows the code it had.
+  const opened = codeInAddress();
+  const kept = (sessionStorage.getItem(RETURN) || "").split(" ");
+  if (opened) {
+    takeBack(opened, () => {
+      if (!socket) connect();
+    });
+  } else {
+    if (kept.length === 2 && sessionStorage.getItem(TOKEN)) showCode(kept[0], Number(kept[1]));
+    connect();
+  }
 
   // Leaving the page lets holweb know at once; the interview stands for a reload.
-  window.addEventListener("pagehide", () => socket.close());
+  window.addEventListener("pagehide", () => {
+    if (socket) socket.close();
+  });
 
   function send(text) {
-    if (!ended && socket.readyState === WebSocket.OPEN) socket.send(text);
+    if (!ended && !aside && socket && socket.readyState === WebSocket.OPEN) socket.send(text);
   }
 
   const named = {
@@ -506,8 +677,20 @@
   function startAgain() {
     if (!ended) return;
     sessionStorage.removeItem(TOKEN);
+    forgetCode();
     const old = socket;
+    reset();
+    connect();
+    old.close();
+    keys.focus();
+  }
+  againButton.addEventListener("click", startAgain);
+
+  // The page as it stands before an interview: nothing offered, nothing said.
+  function reset() {
     ended = false;
+    aside = false;
+    continueButton.hidden = true;
     tries = 0;
     endButton.disabled = false;
     againButton.hidden = true;
@@ -525,9 +708,5 @@
     // The answer field, given up at the end, takes the new interview's keys.
     keys.disabled = false;
     keys.setAttribute("aria-label", "Your answer");
-    connect();
-    old.close();
-    keys.focus();
   }
-  againButton.addEventListener("click", startAgain);
 })();
