@@ -77,6 +77,10 @@ bool IsNumberText(std::string_view t) {
 
 }  // namespace
 
+void AppendJson(std::string& out, std::string_view utf8) {
+  Json(out, utf8);
+}
+
 std::string TextAsUtf8(std::string_view cp437) {
   std::string out;
   out.reserve(cp437.size());

@@ -23,6 +23,9 @@ bool ExportRow(ExportFormat f, const StoredFile& file, std::string& row);
 // The whole codebook.
 std::string Codebook(ExportFormat f);
 
+// UTF-8 text as a JSON string, appended to `out`.
+void AppendJson(std::string& out, std::string_view utf8);
+
 // Code page 437 text as UTF-8 (no control character is ever in a good file).
 std::string TextAsUtf8(std::string_view cp437);
 

@@ -92,7 +92,7 @@ if(HOLVENTA_PRINTER_PDF)
 endif()
 if(HOLVENTA_WEB)
   install(TARGETS holweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT web)
-  install(FILES web/page/index.html web/page/page.css web/page/page.js
+  install(FILES web/page/index.html web/page/page.css web/page/page.js web/page/delivery.js
     DESTINATION ${HOLVENTA_WEB_INSTALL_DIR} COMPONENT web)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/holweb.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT web)

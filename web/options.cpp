@@ -22,7 +22,8 @@ const ProgramInfo kHolweb{
 
 enum Code : int {
   kListen = kFirstLongOption, kKeep, kUser, kSessions, kInterviews, kIdle, kLargestMessage,
-  kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kHelp, kVersion
+  kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kDeliver, kHelp,
+  kVersion
 };
 
 constexpr option kOptions[] = {
@@ -39,6 +40,7 @@ constexpr option kOptions[] = {
     {"connections", required_argument, nullptr, kConnections},
     {"per-address", required_argument, nullptr, kPerAddress},
     {"trusted-proxy", required_argument, nullptr, kTrustedProxy},
+    {"deliver", required_argument, nullptr, kDeliver},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -107,7 +109,7 @@ std::string HelpText() {
   out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
   out += "              [--sessions=DIR] [--user=NAME] [--instance=NAME]\n";
   out += "              [--server-name=NAME]... [--connections=N] [--per-address=N]\n";
-  out += "              [--trusted-proxy=ADDR]...\n";
+  out += "              [--trusted-proxy=ADDR]... [--deliver=STORE]\n";
   out += std::string(kHolweb.summary) + "\n\n";
   out += "  --listen=ADDR:PORT  the address and port to serve the page on\n";
   out += "                    (default: " + std::string(kDefaultListen) + ")\n";
@@ -138,6 +140,9 @@ std::string HelpText() {
   out += "  --trusted-proxy=ADDR  the numeric IP address of a proxy in front, whose\n";
   out += "                    X-Real-IP header names the client; may be given again\n";
   out += "                    (default: none)\n";
+  out += "  --deliver=STORE   offer each visitor to send the order to the laboratory's\n";
+  out += "                    store (an SQLite file, or postgresql://...); nothing is\n";
+  out += "                    sent without the visitor's yes (default: none)\n";
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
   out += "\nSee holweb(1).\n";
@@ -210,6 +215,10 @@ Options ParseOptions(int argc, char* const argv[]) {
         options.trustedProxies.push_back(std::move(*address));
         break;
       }
+      case kDeliver:
+        if (*value == '\0') return wrong("--deliver: the store is needed (FILE or postgresql://...)");
+        options.deliverStore = value;
+        break;
       case kHelp:
         options.out = HelpText();
         return options;

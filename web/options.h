@@ -55,6 +55,8 @@ struct Options {
   // The numeric IP addresses of the proxies in front, as inet_ntop writes them: a connection from
   // one of them is the proxy's, and its X-Real-IP header names the client (--trusted-proxy).
   std::vector<std::string> trustedProxies;
+  // The laboratory's store that orders go to with the visitor's consent ("": none) (--deliver).
+  std::string deliverStore;
 };
 
 Options ParseOptions(int argc, char* const argv[]);

@@ -30,6 +30,9 @@ struct ServerConfig {
   // This holweb's name among several behind one proxy, or "": each session's names begin with
   // "NAME." so that the proxy sends its reconnects and downloads back here.
   std::string instance;
+  // With --deliver: the laboratory's store that orders go to, with the visitor's consent ("":
+  // none are delivered).
+  std::string deliverStore;
 };
 
 // Each holquest's resource limits, set in the child before it runs the program.

@@ -20,6 +20,7 @@ expected_files() {  # the files under a prefix, relative to it
   printf '%s\n' bin/holintro bin/holquest bin/holweb bin/hollab "$module_dir/printer_cups.so" \
     "$module_dir/printer_pdf.so" share/doc/holventa/README.md \
     share/holventa/web/index.html share/holventa/web/page.css share/holventa/web/page.js \
+    share/holventa/web/delivery.js \
     share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz share/man/man1/holweb.1.gz \
     share/man/man1/hollab.1.gz \
     share/doc/holventa-web/examples/nginx-holweb.conf lib/systemd/system/holweb@.service \

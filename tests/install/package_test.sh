@@ -33,7 +33,7 @@ declare -A contents=(
   [holventa-printer-cups]=$(printf '%s\n' "./usr/$module_dir/printer_cups.so"; docs holventa-printer-cups)
   [holventa-printer-pdf]=$(printf '%s\n' "./usr/$module_dir/printer_pdf.so"; docs holventa-printer-pdf)
   [holventa-web]=$(printf '%s\n' ./usr/bin/holweb ./usr/share/holventa/web/index.html \
-    ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js \
+    ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js ./usr/share/holventa/web/delivery.js \
     ./usr/share/man/man1/holweb.1.gz ./usr/share/doc/holventa-web/examples/nginx-holweb.conf \
     ./lib/systemd/system/holweb@.service ./etc/default/holweb; docs holventa-web)
   [holventa-lab]=$(printf '%s\n' ./usr/bin/hollab ./usr/share/man/man1/hollab.1.gz; docs holventa-lab)
