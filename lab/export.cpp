@@ -21,9 +21,12 @@ constexpr MenuCode kOrigins[] = {{"disk", "a disk by mail"}, {"web", "an order f
 
 void Csv(std::string& out, std::string_view utf8) {
   out += '"';
-  for (char c : utf8) {
-    if (c == '"') out += '"';
-    out += c;
+  for (size_t at = 0; at < utf8.size();) {
+    const size_t quote = utf8.find('"', at);
+    const size_t end = quote == std::string_view::npos ? utf8.size() : quote + 1;
+    out.append(utf8.substr(at, end - at));
+    if (quote != std::string_view::npos) out += '"';
+    at = end;
   }
   out += '"';
 }
@@ -45,6 +48,62 @@ void Json(std::string& out, std::string_view utf8) {
     }
   }
   out += '"';
+}
+
+// Each code page 437 byte as UTF-8 (one to three bytes), made once.
+struct Utf8Table {
+  Utf8Table() {
+    for (int b = 0; b < 256; ++b) {
+      std::string u;
+      if (b < 0x80) {
+        u = static_cast<char>(b);
+      } else {
+        AppendUtf8(u, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
+      }
+      length[b] = static_cast<unsigned char>(u.size());
+      for (size_t i = 0; i < u.size(); ++i) bytes[b][i] = u[i];
+    }
+  }
+  char bytes[256][3]{};
+  unsigned char length[256]{};
+};
+const Utf8Table& Utf8Of() {
+  static const Utf8Table table;
+  return table;
+}
+
+// A text line of the file as a quoted CSV or JSON text in UTF-8, in one pass: code page 437
+// turned to UTF-8 and the format's escapes made as each byte is written.
+void AppendText(std::string& out, std::string_view cp437, bool csv) {
+  const Utf8Table& t = Utf8Of();
+  const size_t at = out.size();
+  out.resize(at + 6 * cp437.size() + 2);
+  char* p = out.data() + at;
+  *p++ = '"';
+  for (char c : cp437) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x80 && c != '"' && c != '\\') {
+      *p++ = c;
+    } else if (c == '"') {
+      *p++ = csv ? '"' : '\\';
+      *p++ = '"';
+    } else if (c == '\\') {
+      if (!csv) *p++ = '\\';
+      *p++ = '\\';
+    } else if (b < 0x20 && !csv) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      *p++ = '\\';
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = kHex[b >> 4];
+      *p++ = kHex[b & 15];
+    } else {
+      for (unsigned i = 0; i < t.length[b]; ++i) *p++ = t.bytes[b][i];
+    }
+  }
+  *p++ = '"';
+  out.resize(static_cast<size_t>(p - out.data()));
 }
 
 // Splits a stored data file into its 202 lines; false when it is not 202 lines of CR LF (the
@@ -82,14 +141,12 @@ void AppendJson(std::string& out, std::string_view utf8) {
 }
 
 std::string TextAsUtf8(std::string_view cp437) {
+  const Utf8Table& t = Utf8Of();
   std::string out;
   out.reserve(cp437.size());
   for (char c : cp437) {
-    if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-    }
+    const auto b = static_cast<unsigned char>(c);
+    out.append(t.bytes[b], t.length[b]);
   }
   return out;
 }
@@ -134,7 +191,7 @@ bool ExportRow(ExportFormat f, const StoredFile& file, std::string& row) {
     if (field->kind == LineKind::kNumber) {
       row += PlainDecimal(line);
     } else {
-      text(row, TextAsUtf8(line));
+      AppendText(row, line, csv);
     }
   }
   row += csv ? "\r\n" : "}\n";
