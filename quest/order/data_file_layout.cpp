@@ -573,7 +573,7 @@ float* NumberOf(AnswerSheet& s, const LayoutLine& row) {
 
 std::string_view CodeMeaning(const LayoutLine& row, std::string_view code) {
   for (const MenuCode& c : row.codes) {
-    if (c.code == code) return c.meaning;
+    if (c.code == code) return c.meaning == code ? std::string_view() : c.meaning;
   }
   return {};
 }

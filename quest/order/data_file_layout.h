@@ -71,8 +71,8 @@ std::string* TextOf(AnswerSheet& s, const LayoutLine& row);
 const float* NumberOf(const AnswerSheet& s, const LayoutLine& row);
 float* NumberOf(AnswerSheet& s, const LayoutLine& row);
 
-// The meaning of `code` in the row's menu; empty when the row has no menu or the code is none
-// of its own.
+// The meaning of `code` in the row's menu; empty when the row has no menu, the code is none of
+// its own, or the code says itself (a country's name).
 std::string_view CodeMeaning(const LayoutLine& row, std::string_view code);
 
 }  // namespace holventa

@@ -202,6 +202,8 @@ class InTheBrowser(unittest.TestCase):
                                       "letter you mail." % reference)
         self.assertEqual(status.get_attribute("role"), "status")
         self.assertFalse(self.driver.find_element(By.ID, "deliver-yes").is_enabled())
+        if os.environ.get("HOLWEB_DELIVERY_SCREENSHOT"):
+            self.driver.save_screenshot(os.environ["HOLWEB_DELIVERY_SCREENSHOT"])
 
 
 class PrivatePostgres:
