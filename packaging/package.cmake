@@ -9,6 +9,8 @@
 #                          its service (holweb@.service), the service's options for every
 #                          instance (/etc/default/holweb, a conffile, every line commented out)
 #                          and an nginx configuration to copy
+#   holventa-lab           hollab and its manual page: the laboratory's program, which checks,
+#                          stores (SQLite, PostgreSQL), exports and erases the personal data files
 # holventa suggests the printers and does not recommend them: apt installs what a package
 # recommends, which would bring back libcups, cairo, pango and the X libraries for a program whose
 # default printer is a file. Each package carries its own copyright file (machine-readable, made
@@ -42,7 +44,8 @@ ${license_text}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/packaging/changelog @ONLY)
 find_program(GZIP_PROGRAM gzip REQUIRED)
 set(gzipped "")
-foreach(source IN ITEMS packaging/changelog man/holquest.1 man/holintro.1 man/holweb.1)
+foreach(source IN ITEMS packaging/changelog man/holquest.1 man/holintro.1 man/holweb.1
+        man/hollab.1)
   get_filename_component(name ${source} NAME)
   if(source MATCHES "^packaging/")
     set(input ${CMAKE_BINARY_DIR}/${source})
@@ -70,6 +73,10 @@ if(HOLVENTA_WEB)
   list(APPEND HOLVENTA_PACKAGES holventa-web)
   set(HOLVENTA_PACKAGE_holventa-web web)
 endif()
+if(HOLVENTA_LAB)
+  list(APPEND HOLVENTA_PACKAGES holventa-lab)
+  set(HOLVENTA_PACKAGE_holventa-lab lab)
+endif()
 
 install(TARGETS holquest holintro RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
 install(FILES ${CMAKE_BINARY_DIR}/packaging/holquest.1.gz ${CMAKE_BINARY_DIR}/packaging/holintro.1.gz
@@ -85,7 +92,7 @@ if(HOLVENTA_PRINTER_PDF)
 endif()
 if(HOLVENTA_WEB)
   install(TARGETS holweb RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT web)
-  install(FILES web/page/index.html web/page/page.css web/page/page.js
+  install(FILES web/page/index.html web/page/page.css web/page/page.js web/page/delivery.js
     DESTINATION ${HOLVENTA_WEB_INSTALL_DIR} COMPONENT web)
   install(FILES ${CMAKE_BINARY_DIR}/packaging/holweb.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
     COMPONENT web)
@@ -109,6 +116,11 @@ if(HOLVENTA_WEB)
     file(INSTALL \"${CMAKE_SOURCE_DIR}/packaging/holweb.default\"
       DESTINATION \"\${holventa_beside}/etc/default\" RENAME holweb
       PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)" COMPONENT web)
+endif()
+if(HOLVENTA_LAB)
+  install(TARGETS hollab RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT lab)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/hollab.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+    COMPONENT lab)
 endif()
 foreach(package IN LISTS HOLVENTA_PACKAGES)
   # The documentation folder of each package is its own (CMAKE_INSTALL_DOCDIR names the project's).
@@ -149,7 +161,7 @@ holquest prints to a file or a printer device; the print spooler and PDF
 files need holventa-printer-cups and holventa-printer-pdf.")
 set(suggests "")
 foreach(package IN LISTS HOLVENTA_PACKAGES)
-  if(NOT package STREQUAL holventa AND NOT package STREQUAL holventa-web)
+  if(NOT package MATCHES "^holventa(-web|-lab)?$")
     list(APPEND suggests ${package})
   endif()
 endforeach()
@@ -183,4 +195,13 @@ holweb serves the HOLVENTA interview to web browsers: each visitor gets an
 interview of their own, run by holquest in a private folder, drawn on the page
 as text that a screen reader can follow, with the printed pages (a PDF file)
 and the personal data file to download.")
+# hollab stands alone: it runs no holquest, and its libraries (SQLite, libpq) are worked out by
+# dpkg-shlibdeps.
+set(CPACK_DEBIAN_LAB_PACKAGE_NAME holventa-lab)
+set(CPACK_DEBIAN_LAB_DESCRIPTION "HOLVENTA questionnaire: the laboratory's program
+hollab reads the personal data files that HOLVENTA's users send to the
+laboratory (on a disk by mail, or as orders from holweb), checks each line
+strictly, keeps every file once in the laboratory's store (an SQLite file, or
+a PostgreSQL database for several holweb machines), shows a file field by
+field, exports CSV or JSON Lines with a codebook, and erases a person's data.")
 include(CPack)

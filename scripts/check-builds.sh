@@ -56,7 +56,7 @@ minimal_build() {
   rm -rf "$work/dest"
   DESTDIR=$work/dest cmake --install "$build" --prefix /usr >/dev/null
   local program target err status
-  for program in holquest holintro; do "$work/dest/usr/bin/$program" --version </dev/null; done
+  for program in holquest holintro hollab; do "$work/dest/usr/bin/$program" --version </dev/null; done
   # No laboratory address was set for this build: --version says so.
   "$work/dest/usr/bin/holquest" --version | grep -qx "No laboratory address was set in this build: its order letter names none." || {
     echo "the installed holquest --version does not say that no laboratory address was set" >&2

@@ -2,16 +2,18 @@
 # Installs the Debian packages that are missing, in two sets:
 #   install-deps.sh build   what building and running the programs needs (`make run`,
 #                           `make package`, a plain build): the compiler and build tools, the
-#                           libraries the programs and the printer modules link, the PDF's font,
-#                           and what makes the .deb (dpkg-shlibdeps, file). No service among them.
+#                           libraries the programs and the printer modules link (hollab's store:
+#                           SQLite and libpq), the PDF's font, and what makes the .deb
+#                           (dpkg-shlibdeps, file). No service among them.
 #   install-deps.sh test    the build set and, on top, what the tests, the benchmarks and the fuzz
 #                           targets need (`make test`): clang and libFuzzer, GoogleTest, Google
 #                           Benchmark, libvterm, the print spooler the tests start a private copy
 #                           of, poppler's tools, the locales, more terminfo entries, man-db,
 #                           lintian, chromium with its driver and selenium (the page's tests),
 #                           dialog and whiptail (the terminal benchmark's peers), valgrind, strace,
-#                           nginx (its service neither started nor enabled) and systemd's
-#                           systemd-analyze (holweb behind a proxy, holweb's service).
+#                           nginx and PostgreSQL (their services neither started nor enabled:
+#                           the tests start their own) and systemd's systemd-analyze (holweb
+#                           behind a proxy, holweb's service).
 # Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config make
@@ -21,6 +23,8 @@ build=(cmake ninja-build g++ pkg-config make
   # holweb's HTTP and WebSocket (Boost.Beast and Boost.Asio, headers only), and the SHA-256 of
   # its return codes (nettle)
   libboost-dev nettle-dev
+  # hollab's store: an SQLite file, or a PostgreSQL database through libpq
+  libsqlite3-dev libpq-dev
   # the .deb's dependencies, worked out by dpkg-shlibdeps, which needs file
   dpkg-dev file)
 test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
@@ -41,6 +45,9 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   # package's service is neither started nor enabled, see below); holweb's systemd unit checked
   # by systemd-analyze
   nginx systemd
+  # the store's tests on PostgreSQL: a private server (initdb, pg_ctl) as the user running them;
+  # the package's service is neither started nor enabled, see below
+  postgresql
   # the terminfo entries of putty, konsole, gnome and the direct-colour terminals, whose keys and
   # colours the end-to-end tests check; the manual pages' check
   ncurses-term man-db
@@ -64,24 +71,29 @@ sudo=""
 # it, asks a package's questions on the terminal and the install waits for an answer.
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 install() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"; }
-others=()
-for p in "${missing[@]}"; do [ "$p" = nginx ] || others+=("$p"); done
+# The packages whose services start when they install: the tests start servers of their own.
+services=() others=()
+for p in "${missing[@]}"; do
+  case $p in nginx | postgresql) services+=("$p") ;; *) others+=("$p") ;; esac
+done
 [ ${#others[@]} -eq 0 ] || install "${others[@]}"
-[ ${#others[@]} -eq ${#missing[@]} ] && exit 0
-# nginx's package starts its service on port 80 and has it start at boot: installed for the tests
-# alone, it does neither. Debian's policy-rc.d (exit 101: "action forbidden") keeps its service
-# from starting while it installs, unless the machine has a policy of its own already; then the
-# service is disabled.
+[ ${#services[@]} -eq 0 ] && exit 0
+# nginx's package starts its service on port 80, postgresql's its cluster, and each has it start
+# at boot: installed for the tests alone, they do neither. Debian's policy-rc.d (exit 101:
+# "action forbidden") keeps a service from starting while it installs, unless the machine has a
+# policy of its own already; then the services are disabled.
 policy=/usr/sbin/policy-rc.d
 if [ ! -e "$policy" ]; then
   trap '$sudo rm -f "$policy"' EXIT
-  printf '#!/bin/sh\n# made by install-deps.sh while it installs nginx\nexit 101\n' |
+  printf '#!/bin/sh\n# made by install-deps.sh while it installs services\nexit 101\n' |
     $sudo tee "$policy" >/dev/null
   $sudo chmod 755 "$policy"
 fi
-install nginx
-if command -v systemctl >/dev/null; then
-  $sudo systemctl disable nginx.service >/dev/null 2>&1 || true
-else
-  $sudo update-rc.d nginx disable >/dev/null 2>&1 || true
-fi
+install "${services[@]}"
+for service in "${services[@]}"; do
+  if command -v systemctl >/dev/null; then
+    $sudo systemctl disable "$service.service" >/dev/null 2>&1 || true
+  else
+    $sudo update-rc.d "$service" disable >/dev/null 2>&1 || true
+  fi
+done

@@ -147,6 +147,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
     const File file = which == Asset::kIndex    ? File{config.pageDir / "index.html", "text/html; charset=utf-8"}
                       : which == Asset::kStyle  ? File{config.pageDir / "page.css", "text/css; charset=utf-8"}
                       : which == Asset::kScript ? File{config.pageDir / "page.js", "text/javascript; charset=utf-8"}
+                      : which == Asset::kDeliveryScript ? File{config.pageDir / "delivery.js", "text/javascript; charset=utf-8"}
                                                 : File{config.font, "font/ttf"};
     const unsigned version = parser_->get().version();
     if (which == Asset::kIndex && registry_.holdingPlaces() >=

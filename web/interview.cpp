@@ -86,7 +86,13 @@ Interview::Interview(Registry& registry, std::string id)
       gate_(registry.config().keyRate, std::chrono::steady_clock::now()),
       cells_(registry.io()),
       wait_(registry.io()),
-      release_(registry.io()) {}
+      release_(registry.io()) {
+  if (!registry.config().deliverStore.empty()) {
+    delivery_ = std::make_shared<Delivery>(
+        registry.io().get_executor(), id_, registry.config().deliverStore,
+        registry.config().instance, [this](const std::string& line) { toPage(line); });
+  }
+}
 
 Interview::Interview(Registry& registry, const KeptSession& kept, fs::path folder)
     : Interview(registry, kept.id) {
@@ -374,6 +380,7 @@ std::string Interview::notices() const {
   if (!returnCode_.empty()) out += returnNotice();
   if (pages_) out += pagesNotice();
   if (dataFile_) out += dataFileNotice();
+  if (delivery_ && state_ != State::kGone) out += delivery_->notices();
   if (state_ == State::kEnded) out += "end " + status_ + "\n";
   if (state_ == State::kGone) out += "gone\n";
   return out;
@@ -400,6 +407,7 @@ void Interview::fromPage(const std::shared_ptr<PageSocket>& page, const std::str
     if (end == std::string::npos) end = message.size();
     const std::string_view line(message.data() + start, end - start);
     start = end + 1;
+    if (delivery_ && delivery_->fromPage(line)) continue;
     if (line.starts_with("s ") || line.starts_with("k ")) keys = true;
     if (line == "k enter") enter = true;
     gate_.offer(line, now);
@@ -699,6 +707,7 @@ void Interview::snapshot(bool final) {
   }
   if (pages && WholePdf(*pages) && (!pages_ || pages_->bytes != *pages)) {
     pages_ = Download{kPagesFile, std::move(*pages)};
+    if (delivery_) delivery_->pages(pages_->bytes);
     toPage(pagesNotice());
   }
   std::error_code ec;
@@ -710,6 +719,7 @@ void Interview::snapshot(bool final) {
     if (!dataFile_ || dataFile_->name != name || dataFile_->bytes != *bytes) {
       dataFile_ = Download{name, std::move(*bytes)};
       toPage(dataFileNotice());
+      if (delivery_) delivery_->dataFile(dataFile_->bytes);
     }
     break;
   }

@@ -33,6 +33,7 @@
 #include <string>
 #include <string_view>
 
+#include "web/delivery.h"
 #include "web/kept_record.h"
 #include "web/key_gate.h"
 #include "web/page_socket.h"
@@ -168,6 +169,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   std::deque<std::string> keys_;
   size_t pendingKeys_ = 0;
   std::optional<Download> pages_, dataFile_;
+  std::shared_ptr<Delivery> delivery_;  // with --deliver: the order to the laboratory's store
 };
 
 }  // namespace holventa::web

@@ -24,6 +24,7 @@
 
 #include "build_settings.h"
 #include "devices/command_line.h"
+#include "web/delivery.h"
 #include "web/log.h"
 #include "web/options.h"
 #include "web/server.h"
@@ -99,6 +100,7 @@ int main(int argc, char** argv) {
   config.newPerAddress = cmd.newPerAddress;
   config.serverNames = cmd.serverNames;
   config.trustedProxies = cmd.trustedProxies;
+  config.deliverStore = cmd.deliverStore;
   if (ec || access(config.holquest.c_str(), X_OK) != 0) {
     std::fprintf(stderr, "holweb: holquest is not installed beside holweb (%s)\n",
                  config.holquest.c_str());
@@ -185,6 +187,11 @@ int main(int argc, char** argv) {
     }
   }
   std::string why;
+  // The laboratory's store, as the user holweb runs as: a store it cannot use is refused now.
+  if (!config.deliverStore.empty() && !web::CheckDeliveryStore(config.deliverStore, why)) {
+    std::fprintf(stderr, "holweb: --deliver: %s\n", why.c_str());
+    return 1;
+  }
   const int lock = TakeSessionsFolder(config.sessionsDir, why);
   if (lock < 0) {
     std::fprintf(stderr, "holweb: the sessions' folder %s %s\n",

@@ -23,7 +23,7 @@ const ProgramInfo kHolweb{
 enum Code : int {
   kListen = kFirstLongOption, kKeep, kUser, kSessions, kInterviews, kIdle, kLargestMessage,
   kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kKeepUnfinished,
-  kTestClock, kHelp, kVersion
+  kTestClock, kDeliver, kHelp, kVersion
 };
 
 constexpr option kOptions[] = {
@@ -42,6 +42,7 @@ constexpr option kOptions[] = {
     {"trusted-proxy", required_argument, nullptr, kTrustedProxy},
     {"keep-unfinished", required_argument, nullptr, kKeepUnfinished},
     {"test-clock", required_argument, nullptr, kTestClock},
+    {"deliver", required_argument, nullptr, kDeliver},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -112,7 +113,7 @@ std::string HelpText() {
   out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
   out += "              [--sessions=DIR] [--user=NAME] [--instance=NAME]\n";
   out += "              [--server-name=NAME]... [--connections=N] [--per-address=N]\n";
-  out += "              [--trusted-proxy=ADDR]...\n";
+  out += "              [--trusted-proxy=ADDR]... [--deliver=STORE]\n";
   out += std::string(kHolweb.summary) + "\n\n";
   out += "  --listen=ADDR:PORT  the address and port to serve the page on\n";
   out += "                    (default: " + std::string(kDefaultListen) + ")\n";
@@ -148,6 +149,9 @@ std::string HelpText() {
   out += "  --trusted-proxy=ADDR  the numeric IP address of a proxy in front, whose\n";
   out += "                    X-Real-IP header names the client; may be given again\n";
   out += "                    (default: none)\n";
+  out += "  --deliver=STORE   offer each visitor to send the order to the laboratory's\n";
+  out += "                    store (an SQLite file, or postgresql://...); nothing is\n";
+  out += "                    sent without the visitor's yes (default: none)\n";
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
   out += "\nSee holweb(1).\n";
@@ -223,6 +227,9 @@ Options ParseOptions(int argc, char* const argv[]) {
       case kTestClock:
         if (*value == '\0') return wrong("--test-clock: the name of a file is needed");
         options.testClock = value;
+      case kDeliver:
+        if (*value == '\0') return wrong("--deliver: the store is needed (FILE or postgresql://...)");
+        options.deliverStore = value;
         break;
       case kHelp:
         options.out = HelpText();

@@ -62,6 +62,8 @@ struct Options {
   // For the tests alone (hidden: neither in --help nor in the manual): the file whose number of
   // seconds moves holweb's wall clock on (--test-clock=FILE; web/wall_clock.h).
   std::string testClock;
+  // The laboratory's store that orders go to with the visitor's consent ("": none) (--deliver).
+  std::string deliverStore;
 };
 
 Options ParseOptions(int argc, char* const argv[]);

@@ -132,6 +132,9 @@ TEST(HolwebCommandLine, EachOptionIsTakenAndTheRestKeepTheirDefaults) {
        [](Options& o) {
          o.trustedProxies = {"127.0.0.1", "2001:db8::1", "::1", "::ffff:10.0.0.1"};
        }},
+      {{"--deliver=/srv/lab/lab.store"}, [](Options& o) { o.deliverStore = "/srv/lab/lab.store"; }},
+      {{"--deliver", "postgresql://holventa_lab@db/holventa_lab"},
+       [](Options& o) { o.deliverStore = "postgresql://holventa_lab@db/holventa_lab"; }},
       // A unique prefix of an option is the option.
       {{"--conn=5", "--per=3", "--trusted=::1", "--serv=a", "--ses=/s"},
        [](Options& o) {
@@ -230,6 +233,7 @@ TEST(HolwebCommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
        "holweb: --server-name: 'a\\x1B]0;x\\x07' is not a host name (1 to 253 letters, "
        "digits, '-' and '.')"},
       // Only a numeric address: a name would have to be looked up.
+      {{"--deliver="}, "holweb: --deliver: the store is needed (FILE or postgresql://...)"},
       {{"--trusted-proxy=localhost"},
        "holweb: --trusted-proxy: 'localhost' is not a numeric IPv4 or IPv6 address"},
       {{"--trusted-proxy="}, "holweb: --trusted-proxy: '' is not a numeric IPv4 or IPv6 address"},
@@ -259,7 +263,7 @@ const std::string kHelp = R"(Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS]
               [--interviews=N] [--largest-message=BYTES] [--key-rate=N]
               [--sessions=DIR] [--user=NAME] [--instance=NAME]
               [--server-name=NAME]... [--connections=N] [--per-address=N]
-              [--trusted-proxy=ADDR]...
+              [--trusted-proxy=ADDR]... [--deliver=STORE]
 Serves the HOLVENTA questionnaire to web browsers: each visitor answers an
 interview of their own, run by holquest, and takes the printed pages and the
 data file.
@@ -293,6 +297,9 @@ data file.
   --trusted-proxy=ADDR  the numeric IP address of a proxy in front, whose
                     X-Real-IP header names the client; may be given again
                     (default: none)
+  --deliver=STORE   offer each visitor to send the order to the laboratory's
+                    store (an SQLite file, or postgresql://...); nothing is
+                    sent without the visitor's yes (default: none)
   --help            show this help and exit
   --version         show the program's name and version and exit
 

@@ -91,7 +91,7 @@ Route RouteRequest(const RequestFacts& request, const ServerNames& names) {
     Asset asset;
   } kAssets[] = {{"/", Asset::kIndex},         {"/index.html", Asset::kIndex},
                  {"/page.css", Asset::kStyle}, {"/page.js", Asset::kScript},
-                 {"/DejaVuSansMono.ttf", Asset::kFont}};
+                 {"/delivery.js", Asset::kDeliveryScript}, {"/DejaVuSansMono.ttf", Asset::kFont}};
   for (const auto& a : kAssets) {
     if (target == a.target) {
       Route r;

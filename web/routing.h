@@ -11,7 +11,7 @@
 namespace holventa::web {
 
 // The page's files, as routes name them.
-enum class Asset { kIndex, kStyle, kScript, kFont };
+enum class Asset { kIndex, kStyle, kScript, kDeliveryScript, kFont };
 
 struct RequestFacts {
   std::string_view method;  // "GET"

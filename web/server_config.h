@@ -33,6 +33,9 @@ struct ServerConfig {
   std::string instance;
   // The tests' clock: a file of seconds that moves the wall clock on (web/wall_clock.h), or "".
   std::filesystem::path testClock;
+  // With --deliver: the laboratory's store that orders go to, with the visitor's consent ("":
+  // none are delivered).
+  std::string deliverStore;
 };
 
 // Each holquest's resource limits, set in the child before it runs the program.

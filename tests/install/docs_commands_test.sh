@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
   awk '/^```sh$/ { inside = 1; next } /^```/ { inside = 0 } inside { print "README.md: " $0 }' \
     "$source/README.md"
   grep -o '`[^`]*`' "$source/README.md" | tr -d '`' |
-    grep -E '^(holquest|holintro|make|cmake|sudo|apt|apt-get|xargs|man|lpstat|NO_COLOR=[^ ]*|\./[^ ]*) ' |
+    grep -E '^(holquest|holintro|hollab|make|cmake|sudo|apt|apt-get|xargs|man|lpstat|NO_COLOR=[^ ]*|\./[^ ]*) ' |
     sed 's/^/README.md: /'
   for page in "$source"/man/*.1; do
     awk -v name="man/${page##*/}" '/^\.EX/ { inside = 1; next } /^\.EE/ { inside = 0 }
@@ -32,6 +32,7 @@ mkdir -p "$tmp/bin" "$tmp/man/man1" "$tmp/work"
 ln -s "$holquest" "$tmp/bin/holquest"
 ln -s "$holintro" "$tmp/bin/holintro"
 ln -s "$(dirname "$holquest")/holweb" "$tmp/bin/holweb"
+ln -s "$build/lab/hollab" "$tmp/bin/hollab"
 cp "$source"/man/*.1 "$tmp/man/man1/"
 # The journal of the runs goes to a state folder of the test's own: a --new must never discard
 # a journal of the user running the tests.
@@ -86,6 +87,22 @@ run_holweb() {
   wait "$pid" 2>/dev/null || true
   [ -n "$said" ] || fail "'$1': holweb did not say where to open the page: $(cat "$log")"
 }
+# hollab as written, one store for all the commands in the order the documents give them: a
+# disk's folder (/media/floppy) is a folder holding the writer's golden data file, an ID is 1.
+# Each succeeds, or says that the ID is no longer in the store (an erase came before).
+mkdir -p "$tmp/lab/floppy"
+cp "$source/quest/order/testdata/whole_run.LRG" "$tmp/lab/floppy/JOM70501.LRG"
+run_hollab() {
+  local command status=0 out
+  command=$(sed -E 's|/media/floppy|floppy|g; s/ (show|erase) ID$/ \1 1/' <<<"$1")
+  out=$(cd "$tmp/lab" && umask 022 && bash -c "$command" </dev/null 2>&1) || status=$?
+  if [ "$status" -ne 0 ] && ! [[ $status -eq 1 && $out == "hollab "*": no data file 1 in the store" ]]; then
+    fail "'$1': status $status, '$out'"
+  fi
+  for made in "$tmp"/lab/*; do
+    [ -d "$made" ] || [ "$(stat -c %a "$made")" = 600 ] || fail "'$1': $made is not 0600"
+  done
+}
 run() {  # COMMAND...: runs, in the source folder, and must succeed
   local log
   log=$( (cd "$source" && "$@") 2>&1) || fail "'$*' fails: $(tail -5 <<<"$log")"
@@ -112,8 +129,8 @@ while IFS= read -r line; do
     "sudo apt remove "*)
       # The packages it names are the ones the build makes, all of them.
       [ "$(tr ' ' '\n' <<<"${command#sudo apt remove }" | sort | tr '\n' ' ')" = \
-        "holventa holventa-printer-cups holventa-printer-pdf holventa-web " ] ||
-        fail "$command does not name the four packages"
+        "holventa holventa-lab holventa-printer-cups holventa-printer-pdf holventa-web " ] ||
+        fail "$command does not name the five packages"
       echo "passed over: $command (removes packages from this machine; the package test removes"
       echo "  and purges them in a private dpkg root, and checks the names)" ;;
     "sudo apt install ./build/dist/"*)
@@ -131,7 +148,7 @@ while IFS= read -r line; do
     "lpstat -d" | "lpstat -p")
       command -v lpstat >/dev/null || fail "$command: no lpstat"
       echo "passed over: $command (asks the machine's spooler, which a test machine may not run)" ;;
-    "man holquest" | "man holintro")
+    "man holquest" | "man holintro" | "man hollab")
       run bash -c "MANWIDTH=80 man -P cat ${command#man } >/dev/null" ;;
     "./build/release/tools/screen_svg "*)
       run "$build/tools/screen_svg" "$tmp/picture.svg"
@@ -147,6 +164,10 @@ while IFS= read -r line; do
       run_program "$command" ;;
     holweb | "holweb "*)
       run_holweb "$command" ;;
+    "hollab --help" | "hollab --version")
+      run_program "$command" ;;
+    "hollab "*)
+      run_hollab "$command" ;;
     holquest | "holquest "* | holintro | "holintro "* | "NO_COLOR="*" holintro"*)
       run_program "$command" ;;
     *) fail "$where: a command this test does not know how to check: $command" ;;

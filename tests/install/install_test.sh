@@ -17,13 +17,15 @@ failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
 expected_files() {  # the files under a prefix, relative to it
-  printf '%s\n' bin/holintro bin/holquest bin/holweb "$module_dir/printer_cups.so" \
+  printf '%s\n' bin/holintro bin/holquest bin/holweb bin/hollab "$module_dir/printer_cups.so" \
     "$module_dir/printer_pdf.so" share/doc/holventa/README.md \
     share/holventa/web/index.html share/holventa/web/page.css share/holventa/web/page.js \
+    share/holventa/web/delivery.js \
     share/man/man1/holintro.1.gz share/man/man1/holquest.1.gz share/man/man1/holweb.1.gz \
+    share/man/man1/hollab.1.gz \
     share/doc/holventa-web/examples/nginx-holweb.conf lib/systemd/system/holweb@.service \
     etc/default/holweb
-  for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
+  for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web holventa-lab; do
     printf '%s\n' "share/doc/$package/copyright" "share/doc/$package/changelog.gz"
   done
 }
@@ -107,6 +109,15 @@ check_tree() {  # ROOT PREFIX_IN_ROOT: ROOT holds exactly the files, under PREFI
     MANWIDTH=80 man -M "$dir/share/man" "$program" 2>/dev/null | grep -q "^NAME" ||
       fail "man -M $dir/share/man $program finds no page"
   done
+  # hollab, installed: it checks a data file and makes a store of the user's alone.
+  local out
+  out=$("$dir/bin/hollab" --version 2>&1) || fail "hollab --version exits $?"
+  [[ $out == *"$version"* ]] || fail "hollab --version prints '$out'"
+  out=$("$dir/bin/hollab" "--store=$tmp/lab.store" list 2>&1) || fail "hollab list exits $?: $out"
+  [ "$(stat -c %a "$tmp/lab.store")" = 600 ] || fail "the installed hollab's store is not 0600"
+  rm -f "$tmp/lab.store"
+  MANWIDTH=80 man -M "$dir/share/man" hollab 2>/dev/null | grep -q "^NAME" ||
+    fail "man -M $dir/share/man hollab finds no page"
   check_holweb "$dir"
   check_modules "$dir"
 }

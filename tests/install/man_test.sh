@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The manual pages: each renders without a warning from man(1) or groff, and the options in its
 # SYNOPSIS, in its OPTIONS and in the program's --help are the same set.
-#   man_test.sh MAN_DIR HOLQUEST HOLINTRO HOLWEB
+#   man_test.sh MAN_DIR HOLQUEST HOLINTRO HOLWEB HOLLAB
 set -euo pipefail
 man_dir=$1
-declare -A binary=([holquest]=$2 [holintro]=$3 [holweb]=$4)
+declare -A binary=([holquest]=$2 [holintro]=$3 [holweb]=$4 [hollab]=$5)
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
@@ -13,7 +13,7 @@ section() {  # NAME: the rendered lines of one section, from its heading to the 
   awk -v name="$1" '/^[A-Z]/ { inside = ($0 == name); next } inside'
 }
 
-for program in holquest holintro holweb; do
+for program in holquest holintro holweb hollab; do
   page=$man_dir/$program.1
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
   [ -z "$warnings" ] || fail "man --warnings on $program.1: $warnings"
@@ -22,7 +22,8 @@ for program in holquest holintro holweb; do
 
   text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
   headings=(NAME SYNOPSIS DESCRIPTION OPTIONS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES)
-  [ "$program" = holweb ] || headings+=(DEVICES)  # holweb has no devices of its own
+  # holweb and hollab have no devices of their own
+  [ "$program" = holweb ] || [ "$program" = hollab ] || headings+=(DEVICES)
   for heading in "${headings[@]}"; do
     grep -qx "$heading" <<<"$text" || fail "$program.1 has no $heading section"
   done

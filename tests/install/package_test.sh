@@ -2,11 +2,11 @@
 # The Debian packages of this build, as `cpack -G DEB` makes them: holventa (the programs, their
 # manual pages, the README), holventa-printer-cups and holventa-printer-pdf (one module each),
 # holventa-web (holweb, its page, its service and the service's options in /etc/default/holweb,
-# its one conffile). Each holds exactly its files, with its own copyright file (machine-readable,
+# its one conffile), holventa-lab (hollab and its manual page). Each holds exactly its files, with its own copyright file (machine-readable,
 # the project's licence) and changelog; its control fields name the package, the project's
 # version, the section, a maintainer and a description. holventa depends on the terminal program's
 # libraries alone and suggests the printers; each printer depends on holventa of its release and
-# on its own libraries. Unpacked alone, holventa runs and says for a spooler or PDF target which
+# on its own libraries; holventa-lab on SQLite's and libpq's. Unpacked alone, holventa runs and says for a spooler or PDF target which
 # package to install; unpacked with the printers, holquest loads their modules.
 #   package_test.sh BUILD_DIR VERSION MODULE_DIR (relative to the prefix) SOURCE_DIR
 set -euo pipefail
@@ -23,7 +23,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 arch=$(dpkg --print-architecture)
 deb() { echo "$tmp/out/${1}_${version}_${arch}.deb"; }
 made=$(cd "$tmp/out" && ls -- *.deb | sort | tr '\n' ' ')
-want_made="holventa-printer-cups_${version}_${arch}.deb holventa-printer-pdf_${version}_${arch}.deb holventa-web_${version}_${arch}.deb holventa_${version}_${arch}.deb "
+want_made="holventa-lab_${version}_${arch}.deb holventa-printer-cups_${version}_${arch}.deb holventa-printer-pdf_${version}_${arch}.deb holventa-web_${version}_${arch}.deb holventa_${version}_${arch}.deb "
 [ "$made" = "$want_made" ] || { echo "FAIL: cpack made '$made', not '$want_made'" >&2; exit 1; }
 
 docs() { printf '%s\n' "./usr/share/doc/$1/changelog.gz" "./usr/share/doc/$1/copyright"; }
@@ -33,14 +33,15 @@ declare -A contents=(
   [holventa-printer-cups]=$(printf '%s\n' "./usr/$module_dir/printer_cups.so"; docs holventa-printer-cups)
   [holventa-printer-pdf]=$(printf '%s\n' "./usr/$module_dir/printer_pdf.so"; docs holventa-printer-pdf)
   [holventa-web]=$(printf '%s\n' ./usr/bin/holweb ./usr/share/holventa/web/index.html \
-    ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js \
+    ./usr/share/holventa/web/page.css ./usr/share/holventa/web/page.js ./usr/share/holventa/web/delivery.js \
     ./usr/share/man/man1/holweb.1.gz ./usr/share/doc/holventa-web/examples/nginx-holweb.conf \
     ./lib/systemd/system/holweb@.service ./etc/default/holweb; docs holventa-web)
+  [holventa-lab]=$(printf '%s\n' ./usr/bin/hollab ./usr/share/man/man1/hollab.1.gz; docs holventa-lab)
 )
 # The copyright file as LICENSE makes it: the machine-readable header, then the licence's text.
 license_paragraph=$(sed -e 's/^$/./' -e 's/^/ /' "$source/LICENSE")
 
-for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
+for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web holventa-lab; do
   file=$(deb "$package")
   got=$(dpkg-deb -c "$file" | awk '$1 !~ /^d/ {print $6}' | sort)
   want=$(sort <<<"${contents[$package]}")
@@ -95,6 +96,14 @@ done
   [[ $depends_holventa_web =~ (^|, )holventa-printer-pdf\ \(=\ $version\)(,|$) ]] &&
   [[ $depends_holventa_web =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
   fail "holventa-web's Depends: '$depends_holventa_web'"
+# holventa-lab: SQLite's and libpq's libraries, and nothing of the questionnaire's.
+[[ $depends_holventa_lab =~ (^|[ ,])libsqlite3-0\ \( ]] && [[ $depends_holventa_lab =~ (^|[ ,])libpq5\ \( ]] ||
+  fail "holventa-lab's Depends: '$depends_holventa_lab'"
+if grep -E 'holventa|ncurses|cups|cairo' <<<"$depends_holventa_lab"; then
+  fail "holventa-lab depends on the questionnaire's: '$depends_holventa_lab'"
+fi
+zcat "$tmp/holventa-lab/usr/share/man/man1/hollab.1.gz" | cmp -s - "$source/man/hollab.1" ||
+  fail "the packaged hollab.1.gz is not man/hollab.1"
 
 # The manual pages are the project's, gzipped.
 for program in holquest holintro; do
@@ -139,7 +148,7 @@ got=$(printf '%s\n' "${words[@]%%=*}" | sort)
 [ "$got" = "$want" ] || fail "/etc/default/holweb names"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
 
 # The unpacked programs run; the stripped binaries still start.
-for program in holquest holintro holweb; do
+for program in holquest holintro holweb hollab; do
   out=$("$tmp/all/usr/bin/$program" --version </dev/null 2>&1) || fail "$program --version exits $?"
   [[ $out == *"$version"* ]] || fail "$program --version prints '$out'"
   file "$tmp/all/usr/bin/$program" | grep -q ', stripped' || fail "$program is not stripped"
@@ -172,7 +181,7 @@ done
 # scripts, and holventa-web's one conffile is /etc/default/holweb, which an operator's changes
 # keep over a new install and a `remove` (the package staying in the "rc" state); `purge` takes
 # it away, and nothing else is left.
-for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web; do
+for package in holventa holventa-printer-cups holventa-printer-pdf holventa-web holventa-lab; do
   control=$(dpkg-deb --ctrl-tarfile "$(deb "$package")" | tar tv | awk '{sub(/^\.\//, "", $6); print $1, $6}' | sort)
   want="-rw-r--r-- control"$'\n'"-rw-r--r-- md5sums"
   [ "$package" = holventa-web ] && want="-rw-r--r-- conffiles"$'\n'"$want"
@@ -188,7 +197,9 @@ in_root() { PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$root" --force-not-root --
   { fail "dpkg $*: $(cat "$tmp/dpkg.log")"; }; }
 known() { dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Package} ${db:Status-Abbrev}\n' 2>/dev/null || true; }
 in_root -i "$(deb holventa)" "$(deb holventa-printer-cups)" "$(deb holventa-printer-pdf)" \
-  "$(deb holventa-web)"
+  "$(deb holventa-web)" "$(deb holventa-lab)"
+"$root/usr/bin/hollab" check "$source/quest/order/testdata/whole_run.LRG" >/dev/null ||
+  fail "the dpkg-installed hollab does not check a data file"
 conffiles=$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Conffiles}' holventa-web)
 [ "$conffiles" = " /etc/default/holweb $(md5sum <"$source/packaging/holweb.default" | cut -d' ' -f1)" ] ||
   fail "dpkg's conffiles of holventa-web: '$conffiles'"
@@ -204,7 +215,7 @@ in_root -r holventa-web holventa-printer-pdf
 err=$("$root/usr/bin/holquest" --printer="pdf:$tmp/run.pdf" </dev/null 2>&1) || status=$?
 [[ $err == *"install the package holventa-printer-pdf" ]] ||
   fail "holquest --printer=pdf: after holventa-printer-pdf was removed: '$err'"
-in_root -r holventa-printer-cups holventa
+in_root -r holventa-printer-cups holventa holventa-lab
 left=$(find "$root" -path "$root/var" -prune -o -print | tail -n +2 | sed "s|^$root||" | sort)
 [ "$left" = $'/etc\n/etc/default\n/etc/default/holweb' ] || fail "dpkg -r leaves: $left"
 [ "$(cat "$root/etc/default/holweb" 2>/dev/null)" = "$edited" ] || fail "dpkg -r does not keep the operator's /etc/default/holweb"
@@ -222,3 +233,4 @@ echo "holventa: Depends: $depends_holventa; Suggests: $suggests_holventa"
 echo "holventa-printer-cups: Depends: $depends_holventa_printer_cups"
 echo "holventa-printer-pdf: Depends: $depends_holventa_printer_pdf"
 echo "holventa-web: Depends: $depends_holventa_web"
+echo "holventa-lab: Depends: $depends_holventa_lab"

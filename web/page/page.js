@@ -325,6 +325,8 @@
       showLink(dataLink, rest.slice(0, b), rest.slice(b + 1));
       tellDevices(false, true);
       notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
+    } else if (window.holventaDelivery && window.holventaDelivery.message(kind, rest, send)) {
+      // An order to the laboratory (delivery.js).
     } else if (kind === "holventa-cells") {
       state.textContent = "";
     } else if (kind === "j") {
