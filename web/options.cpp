@@ -227,6 +227,7 @@ Options ParseOptions(int argc, char* const argv[]) {
       case kTestClock:
         if (*value == '\0') return wrong("--test-clock: the name of a file is needed");
         options.testClock = value;
+        break;
       case kDeliver:
         if (*value == '\0') return wrong("--deliver: the store is needed (FILE or postgresql://...)");
         options.deliverStore = value;

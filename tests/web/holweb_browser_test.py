@@ -527,6 +527,8 @@ class TheInterviewInThePage(unittest.TestCase):
         self.assertEqual(os.listdir(os.path.join(ref.folder, "A")), [name])
         with open(os.path.join(ref.folder, "A", name), "rb") as f:
             self.assertEqual(data, f.read())
+        # A name the browser keeps needs no second one.
+        self.assertFalse(self.driver.find_element(By.ID, "filename").is_displayed())
 
     def test_a_reload_finds_the_interview_where_it_stood(self):
         ref = Reference.get()
@@ -735,23 +737,6 @@ class TheInterviewInThePage(unittest.TestCase):
         page.wait_for("street")
         wait_until("the note again", lambda: note() == said)
 
-    def test_the_screen_is_scaled_to_the_window_keeping_its_shape(self):
-        page = Page(self.driver, self.web.url)
-        shapes = []
-        for width, height in [(800, 600), (1600, 900), (700, 1000)]:
-            self.driver.set_window_size(width, height)
-            inner = self.driver.execute_script("return [innerWidth, innerHeight]")
-            box = wait_until("the screen laid out again", lambda: (lambda b: b if b["w"] <= inner[0]
-                             and b["h"] <= inner[1] else None)(self.driver.execute_script(
-                                 "const r = document.getElementById('screen')"
-                                 ".getBoundingClientRect(); return {w: r.width, h: r.height}")))
-            shapes.append(box["w"] / box["h"])
-            # It fills the window's width or its height.
-            self.assertTrue(box["w"] > 0.85 * inner[0] or box["h"] > 0.8 * inner[1],
-                            (width, height, box, inner))
-        for shape in shapes:
-            self.assertAlmostEqual(shape, shapes[0], delta=0.02)
-
     def test_blinking_text_blinks(self):
         blink = Reference.get().blink
         page = Page(self.driver, self.web.url)
@@ -766,6 +751,276 @@ class TheInterviewInThePage(unittest.TestCase):
         # Its text comes and goes.
         wait_until("the blinking text hidden", lambda: shown() == "rgba(0, 0, 0, 0)")
         wait_until("the blinking text shown", lambda: shown() == "rgb(0, 170, 170)")
+
+
+# The page's layout as the window shows it, in CSS pixels of the viewport: its size (without
+# a scroll bar; a phone's however much its page overflows), the boxes of the screen, the
+# question's lines, the answer field and the bar (null for one not shown), and the computed sizes
+# of their text.
+LAYOUT = """
+    const box = (e) => {
+      if (!e || e.getClientRects().length === 0) return null;
+      const r = e.getBoundingClientRect();
+      return {left: r.left, right: r.right, top: r.top, bottom: r.bottom, width: r.width,
+              height: r.height};
+    };
+    const px = (e) => parseFloat(getComputedStyle(e).fontSize);
+    const screen = document.getElementById('screen'), keys = document.getElementById('keys');
+    const prompt = document.getElementById('prompt');
+    const lines = [...document.querySelectorAll('#question .line')];
+    const field = box(keys);
+    return {
+      width: document.documentElement.clientWidth,
+      height: document.documentElement.clientHeight, scale: devicePixelRatio,
+      pageWidth: document.documentElement.scrollWidth,
+      pageHeight: document.documentElement.scrollHeight,
+      screen: box(screen), screenText: px(screen), row: box(screen.querySelector('.row')),
+      screenContent: [screen.scrollWidth, screen.scrollHeight],
+      lines: lines.map((l) => l.textContent), lineText: lines.map(px),
+      prompt: box(prompt) && prompt.textContent, promptText: px(prompt),
+      keys: field, keysText: px(keys), keysOpacity: getComputedStyle(keys).opacity,
+      keysOnTop: !!field && document.elementFromPoint(field.left + field.width / 2,
+                                                      field.top + field.height / 2) === keys,
+      whole: box(document.getElementById('whole')),
+      bar: [...document.getElementById('bar').children].map((e) => [e.id, box(e)])
+          .filter((b) => b[1]),
+    };"""
+
+
+def emulate(driver, width, height, scale, mobile=False):
+    """The page given `width` x `height` CSS pixels of `scale` device pixels each: the browser's
+    zoom of `scale` on a window of width*scale x height*scale pixels (chromium zooms by the
+    device pixels a CSS pixel takes), or, `mobile`, a phone's screen (the page's viewport tag
+    honoured, touch), as chromium's device emulation makes them."""
+    driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {
+        "width": width, "height": height, "deviceScaleFactor": scale, "mobile": mobile})
+    driver.execute_cdp_cmd("Emulation.setTouchEmulationEnabled",
+                           {"enabled": mobile, "maxTouchPoints": 5})
+    # (a phone's width is the page's once a page with the viewport tag is loaded)
+    wait_until("the window emulated", lambda: driver.execute_script(
+        "return [innerWidth, innerHeight, devicePixelRatio]")[0 if not mobile else 2:] ==
+        [width, height, scale][0 if not mobile else 2:])
+
+
+def tap(driver, element_id):
+    """A finger's tap in the middle of the element, brought into the window first."""
+    x, y = driver.execute_script("""
+        const e = document.getElementById(arguments[0]);
+        e.scrollIntoView({block: 'center'});
+        const r = e.getBoundingClientRect();
+        return [r.left + r.width / 2, r.top + r.height / 2];""", element_id)
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent",
+                           {"type": "touchStart", "touchPoints": [{"x": x, "y": y}]})
+    driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+
+def phone_type(driver, keys):
+    """Keys as a phone's keyboard types them (CR is ENTER): the text as the keyboard's input,
+    with no key events, and ENTER as its key."""
+    for i, part in enumerate(keys.split("\r")):
+        if i > 0:
+            enter = {"key": "Enter", "code": "Enter", "windowsVirtualKeyCode": 13}
+            driver.execute_cdp_cmd("Input.dispatchKeyEvent",
+                                   dict(enter, type="keyDown", text="\r"))
+            driver.execute_cdp_cmd("Input.dispatchKeyEvent", dict(enter, type="keyUp"))
+        if part:
+            driver.execute_cdp_cmd("Input.insertText", {"text": part})
+
+
+def screenshot(driver, name):
+    """The window's picture beside the page's (HOLWEB_SCREENSHOT), to be looked at."""
+    if os.environ.get("HOLWEB_SCREENSHOT"):
+        driver.save_screenshot(os.path.join(os.path.dirname(os.environ["HOLWEB_SCREENSHOT"]),
+                                            name))
+
+
+def rule(row):
+    """A row of the frame's blocks, which says nothing."""
+    return row.strip() != "" and set(row) <= {" ", "\u2588"}
+
+
+class OnAPhone(unittest.TestCase):
+    """The page on a phone's screen of 390 x 844 CSS pixels, three device pixels each, touched,
+    in chromium's mobile emulation."""
+
+    def setUp(self):
+        self.web = Holweb()
+        self.addCleanup(self.web.stop)  # also when the browser does not start
+        self.downloads = tempfile.mkdtemp(prefix="holweb-downloads-")
+        os.chmod(self.downloads, 0o777)
+        self.driver = browser(self.downloads)
+        emulate(self.driver, 390, 844, 3, mobile=True)
+
+    def tearDown(self):
+        close(self.driver)
+        self.web.stop()
+        shutil.rmtree(self.downloads, ignore_errors=True)
+
+    def layout(self):
+        return self.driver.execute_script(LAYOUT)
+
+    def assert_within_the_window(self, layout, what):
+        """Nothing of the page lies beside the window: it never pans sideways, and every box of
+        the bar is inside it."""
+        self.assertLessEqual(layout["pageWidth"], layout["width"], what)
+        for name, b in layout["bar"]:
+            self.assertTrue(b["left"] >= 0 and b["right"] <= layout["width"], (what, name, b))
+
+    def test_a_whole_interview_typed_on_a_phone(self):
+        ref = Reference.get()
+        page = Page(self.driver, self.web.url)
+        self.assertEqual(self.layout()["width"], 390)
+        # The answer field is seen, and a tap on it takes the keys (a phone's keyboard comes up
+        # for the field that has the focus).
+        self.driver.execute_script("document.activeElement.blur()")
+        tap(self.driver, "keys")
+        wait_until("the field focused by the tap", lambda: page.focused() == "keys")
+        for n, step in enumerate(ref.steps, 1):
+            phone_type(self.driver, step["keys"])
+            want = free_space_aside(step["screen"])
+            try:
+                wait_until("the terminal's screen", lambda: free_space_aside(page.rows()) == want
+                           and page.cursor() == [step["row"], step["col"]])
+            except AssertionError:
+                diff = difflib.unified_diff(want, free_space_aside(page.rows()), "terminal",
+                                            "page", lineterm="")
+                self.fail("step %d (%r): the page shows, with the cursor at %s:\n%s" %
+                          (n, step["text"], page.cursor(), "\n".join(diff)))
+            # Above the field, the screen's own words from below the frame's rule down to the
+            # prompt, a row a line, and the prompt beside the field.
+            rows, row, col = page.rows(), step["row"], step["col"]
+            top = max([r + 1 for r in range(row - 1) if rule(rows[r])], default=0)
+            lines = [spoken(r) for r in rows[top:row - 1] if spoken(r)]
+            prompt = spoken(rows[row - 1][:col - 1])
+            try:
+                layout = wait_until("the question above the field", lambda: (
+                    lambda got: got if got["lines"] == lines and got["prompt"] == prompt
+                    else None)(self.layout()))
+            except AssertionError:
+                got = self.layout()
+                self.fail("step %d: the lines %r and the prompt %r, not %r and %r" %
+                          (n, got["lines"], got["prompt"], lines, prompt))
+            what = "step %d" % n
+            # The field is named after the question, as at a desk.
+            question = next(spoken(rows[r]) for r in range(row - 1, -1, -1)
+                            if re.search("[A-Za-z0-9]", rows[r]))
+            wait_until("the field named", lambda: page.field()["name"].endswith(question))
+            # All in legible type (16 CSS pixels at least: a phone enlarges nothing smaller).
+            self.assertTrue(all(size >= 16 for size in layout["lineText"]), (what, layout))
+            self.assertGreaterEqual(layout["promptText"], 16, what)
+            self.assertGreaterEqual(layout["keysText"], 16, what)
+            # The field, the width of the window and a line of text high, in the window (the
+            # phone's first screen of the page), with nothing over it.
+            field = layout["keys"]
+            self.assertEqual(layout["keysOpacity"], "1", what)
+            self.assertTrue(field["left"] >= 0 and field["right"] <= layout["width"] and
+                            field["width"] >= 0.8 * layout["width"], (what, field))
+            self.assertTrue(field["top"] >= 0 and field["bottom"] <= layout["height"] and
+                            field["height"] >= layout["keysText"], (what, field))
+            self.assertTrue(layout["keysOnTop"], what)
+            # The whole screen stands a tap away, not shown.
+            self.assertIsNone(layout["screen"], what)
+            self.assertIsNotNone(layout["whole"], what)
+            self.assert_within_the_window(layout, what)
+            if n in (1, 4, 6, 10):
+                screenshot(self.driver, "holweb-phone-%d.png" % n)
+            if n == 6:
+                # A tap shows the whole screen, its text as large as a desk's, panned in its box
+                # (the page itself still never pans sideways); another hides it.
+                tap(self.driver, "whole")
+                whole = wait_until("the whole screen", lambda: (
+                    lambda got: got if got["screen"] else None)(self.layout()))
+                self.assertEqual(whole["screenText"], 18)
+                self.assertGreater(whole["screenContent"][0], whole["screen"]["width"])
+                self.assert_within_the_window(whole, "the whole screen")
+                screenshot(self.driver, "holweb-phone-whole.png")
+                tap(self.driver, "whole")
+                wait_until("the screen hidden", lambda: self.layout()["screen"] is None)
+                tap(self.driver, "keys")
+                wait_until("the field focused again", lambda: page.focused() == "keys")
+        phone_type(self.driver, "\r")
+        page.wait_for("PROGRAM HOLVENTA version 1.0")
+        wait_until("the end", lambda: page.state() == "The interview has ended.")
+        # The downloads offered: the bar wraps within the window.
+        wait_until("the downloads", lambda: len(self.layout()["bar"]) >= 6)
+        layout = self.layout()
+        self.assert_within_the_window(layout, "the end")
+        self.assertEqual(layout["prompt"], "The interview has ended.")
+        self.assertIn("PROGRAM HOLVENTA version 1.0", layout["lines"])
+        screenshot(self.driver, "holweb-phone-end.png")
+        name, pages = download(self.driver, "pages", self.downloads)
+        with open(os.path.join(ref.folder, "pages.pdf"), "rb") as f:
+            self.assertTrue(pages == f.read(), "the PDF files differ")
+        name, data = download(self.driver, "datafile", self.downloads)
+        self.assertEqual(os.listdir(os.path.join(ref.folder, "A")), [name])
+        with open(os.path.join(ref.folder, "A", name), "rb") as f:
+            self.assertEqual(data, f.read())
+
+
+class AtTheBrowsersZoom(unittest.TestCase):
+    """The page in a desk's windows at the browser's zoom of 100 and 200 %. Zoom is made as
+    chromium makes it: at 200 % a window of W x H pixels gives the page W/2 x H/2 CSS pixels of
+    two device pixels each (CDP's Emulation.setDeviceMetricsOverride with deviceScaleFactor 2:
+    to the page, the zoom and a screen of two pixels to a CSS pixel are one thing)."""
+
+    def setUp(self):
+        self.web = Holweb()
+        self.addCleanup(self.web.stop)  # also when the browser does not start
+        self.driver = browser()
+
+    def tearDown(self):
+        close(self.driver)
+        self.web.stop()
+
+    def test_the_screen_follows_the_zoom_and_the_page_pans_rather_than_shrinking_it(self):
+        page = Page(self.driver, self.web.url)
+        page.type("JOHN SMITH\r12 MAIN STREET\r")
+        page.wait_for("Enter the name of your city", 12, 44)
+        # 80 columns of 0.602 em to 25 rows of 1.2 em
+        shape = 80 * 0.602 / (25 * 1.2)
+        # Each row: a window (device pixels), and whether the screen's 80 columns fit it at 100
+        # and at 200 % (else the narrow layout: the question above the field, the whole screen
+        # a button away).
+        for width, height, fits in [(1024, 768, (True, False)), (1920, 1080, (True, True)),
+                                    (800, 600, (False, False))]:
+            text = {}
+            for zoom, wide in zip((1, 2), fits):
+                what = "%dx%d at %d %%" % (width, height, 100 * zoom)
+                emulate(self.driver, width // zoom, height // zoom, zoom)
+                layout = self.driver.execute_script(LAYOUT)
+                self.assertEqual(layout["whole"] is None, wide, what)
+                if not wide:
+                    # The question's words, in the screen's size of text.
+                    self.assertEqual(layout["prompt"], "Enter the name of your city ?", what)
+                    self.assertEqual(layout["lines"][-1], "Enter your street name and address "
+                                     "number? 12 MAIN STREET", what)
+                    self.assertEqual(set(layout["lineText"]), {layout["screenText"]}, what)
+                    self.driver.find_element(By.ID, "whole").click()
+                    layout = wait_until("the whole screen", lambda: (
+                        lambda got: got if got["screen"] else None)(
+                            self.driver.execute_script(LAYOUT)))
+                # The screen's text as drawn, in device pixels: a row is 1.2 of it.
+                text[zoom] = layout["row"]["height"] / 1.2 * zoom
+                self.assertAlmostEqual(layout["screenText"] * zoom, text[zoom], delta=0.1)
+                columns, rows = layout["screenContent"]
+                self.assertAlmostEqual(columns / rows, shape, delta=0.02, msg=what)
+                # Never wider than the window: a screen wider than it pans in its own box, and
+                # the page pans up and down.
+                self.assertLessEqual(layout["pageWidth"], layout["width"], what)
+                self.assertTrue(layout["screen"]["left"] >= 0 and
+                                layout["screen"]["right"] <= layout["width"], what)
+                if wide:
+                    self.assertAlmostEqual(layout["screen"]["width"], columns, delta=1,
+                                           msg=what)
+                if zoom == 2 and wide:
+                    self.assertGreater(layout["pageHeight"], layout["height"], what)
+                if not wide:
+                    self.driver.find_element(By.ID, "whole").click()
+            # Twice as large at 200 %.
+            self.assertAlmostEqual(text[2], 2 * text[1], delta=0.01 * text[1],
+                                   msg="%dx%d: %r" % (width, height, text))
+
+
 
 
 class EndingFromThePage(unittest.TestCase):
@@ -886,6 +1141,50 @@ class TwoVisitors(unittest.TestCase):
         self.web.stop()
         for f in self.folders:
             shutil.rmtree(f, ignore_errors=True)
+
+    def test_a_data_file_name_a_browser_would_change_is_saved_as_one_it_keeps_and_both_said(self):
+        ref = Reference.get()
+        # Each visitor: the name typed (a blank first is kept between double quotes), the data
+        # file's name (the name's first two characters, the city's first, the clock's digits),
+        # the name it is saved under (chromium's own would be "_LM18653.LRG" too, unsaid), and
+        # what the page says of its first characters.
+        visitors = [('" LEADING BLANK"', " LM18653.LRG", "_LM18653.LRG",
+                     " (beginning with a blank)"),
+                    ("~TILDE", "~TM18653.LRG", "_TM18653.LRG", "")]
+        pages = [Page(d, self.web.url) for d in self.drivers]
+        listed = set()
+        for step in ref.steps:
+            for page, (typed, _, _, _) in zip(pages, visitors):
+                page.type(step["keys"].replace("JOHN SMITH", typed))
+            for page, (_, name, saved, blanks) in zip(pages, visitors):
+                page.wait_for(step["text"], step["row"], step["col"])
+                if any(r.startswith("A:\\" + name + " ") for r in page.rows()):
+                    # The data file's step lists it, and its download is read out under the
+                    # name it is saved as, with the laboratory's.
+                    wait_until("the download read out", lambda: page.live_region().startswith(
+                        "The data file %s can be downloaded. The laboratory knows the file as "
+                        "\u201c%s\u201d%s, the name on the order letter and the disk label. "
+                        % (saved, name, blanks)))
+                    listed.add(name)
+        self.assertEqual(listed, {v[1] for v in visitors})
+        for page in pages:
+            page.type("\r")
+        for page in pages:
+            wait_until("the end", lambda: page.state() == "The interview has ended.")
+        for driver, folder, (_, name, saved, blanks) in zip(self.drivers, self.folders, visitors):
+            link = driver.find_element(By.ID, "datafile")
+            self.assertEqual(link.text, "Data file " + saved)
+            note = driver.find_element(By.ID, "filename")
+            self.assertTrue(note.is_displayed())
+            self.assertEqual(note.get_attribute("textContent"),
+                             "Saved as %s. The laboratory knows the file as \u201c%s\u201d%s, "
+                             "the name on the order letter and the disk label." %
+                             (saved, name, blanks))
+            # Saved under that name, its bytes drive A:'s.
+            [written] = [os.path.join(s, "A", name) for s in self.web.sessions()
+                         if os.path.exists(os.path.join(s, "A", name))]
+            with open(written, "rb") as f:
+                self.assertEqual(download(driver, "datafile", folder), (saved, f.read()))
 
     def test_their_folders_pages_and_downloads_never_meet(self):
         ref = Reference.get()

@@ -191,6 +191,7 @@
     lastWaitRow = row;
     lastWaitText = rowText(row).slice(0, cursor[1] - 1);
     showAnswer();
+    showQuestion();
   }
 
   // What is typed of the answer, as the screen shows it: the prompt row after the prompt (and
@@ -222,7 +223,128 @@
     keys.value = mirror = "";
     keys.setAttribute("aria-label", why);
     keys.disabled = true;
+    showLastText(why);
   }
+
+  // A narrow window's view (a phone's): the rows of the dialogue the program waits in, from the
+  // row below the frame's rule (a row of drawing alone) down to the prompt, in legible type, each
+  // row a line of its own, in its cells' colours; the prompt labels the answer field below them.
+  // The whole screen is a button away.
+  const monitor = document.getElementById("monitor");
+  const ask = document.getElementById("ask");
+  const questionView = document.getElementById("question");
+  const promptView = document.getElementById("prompt");
+  const wholeButton = document.getElementById("whole");
+  // Box lines, shades and blocks draw; they say nothing in a line of text.
+  const DRAWING = /[\u2500-\u25a0]/;
+  // The first row of the dialogue last shown, and what it showed.
+  let dialogueTop = 1, shown = "";
+
+  function rule(r) {
+    const text = rowText(r);
+    return text.trim() !== "" && Array.from(text).every((ch) => ch === " " || DRAWING.test(ch));
+  }
+
+  // Row r's cells from column `from` up to (not including) column `to`, drawing left out, blanks
+  // at its ends dropped and each run of them made one: spans of the cells' colours, or null for a
+  // row that says nothing.
+  function lineOf(r, from, to) {
+    const cells = [];
+    for (let c = from - 1; c < to - 1; c++) {
+      const ch = DRAWING.test(chars[r - 1][c]) ? " " : chars[r - 1][c];
+      if (ch === " " && (cells.length === 0 || cells[cells.length - 1][0] === " ")) continue;
+      cells.push([ch, looks[r - 1][c]]);
+    }
+    while (cells.length > 0 && cells[cells.length - 1][0] === " ") cells.pop();
+    if (cells.length === 0) return null;
+    const node = document.createElement("div");
+    node.className = "line";
+    for (let i = 0; i < cells.length;) {
+      const [fg, , blink] = cells[i][1].split(" ");
+      let end = i + 1;
+      while (end < cells.length && cells[end][1] === cells[i][1]) end++;
+      const span = document.createElement("span");
+      span.className = "f" + fg + (blink === "1" ? " blink" : "");
+      span.textContent = cells.slice(i, end).map((cell) => cell[0]).join("");
+      node.appendChild(span);
+      i = end;
+    }
+    return node;
+  }
+
+  function gap() {
+    const node = document.createElement("div");
+    node.className = "gap";
+    return node;
+  }
+
+  // Rows first to last as lines, the blank rows between them as one gap each.
+  function linesOf(first, last) {
+    const out = [];
+    let blank = false;
+    for (let r = first; r <= last; r++) {
+      const line = lineOf(r, 1, COLS + 1);
+      if (!line) {
+        blank = out.length > 0;
+        continue;
+      }
+      if (blank) {
+        out.push(gap());
+        blank = false;
+      }
+      out.push(line);
+    }
+    return out;
+  }
+
+  function showView(lines, prompt, key) {
+    if (key === shown) return;
+    shown = key;
+    questionView.replaceChildren(...lines);
+    promptView.replaceChildren(...prompt);
+    // The panel takes the dialogue's background (the prompt's cell).
+    const bg = looks[answerAt[0] > 0 ? answerAt[0] - 1 : 0][0].split(" ")[1];
+    ask.className = "g" + bg;
+  }
+
+  // At a wait: the rows above the prompt's row up to the frame's rule, and the prompt.
+  function showQuestion() {
+    const [row, col] = answerAt;
+    if (row < 1) return;
+    let top = row;
+    while (top > 1 && !rule(top - 1)) top--;
+    dialogueTop = top;
+    // (what is typed after the prompt is the field's)
+    const key = [top, row, col].concat(chars.slice(top - 1, row - 1).map((c) => c.join("")),
+        looks.slice(top - 1, row - 1).map((l) => l.join()), chars[row - 1].slice(0, col - 1),
+        looks[row - 1].slice(0, col - 1)).join("\n");
+    const lines = linesOf(top, row - 1);
+    if (lines.length > 0 && row > top && !lineOf(row - 1, 1, COLS + 1)) lines.push(gap());
+    const prompt = lineOf(row, 1, col);
+    showView(lines, prompt ? [prompt] : [], key);
+  }
+
+  // At the end (or a connection lost for good): what the screen last says below the frame's
+  // rule (the closing screen's words, or the text it ended on), and why nothing more is typed.
+  function showLastText(why) {
+    shown = null;
+    showView(linesOf(dialogueTop, ROWS), [document.createTextNode(why + ".")], "");
+  }
+
+  // A tap on the question types there; the button shows the whole screen, at its own size.
+  ask.addEventListener("click", () => {
+    if (!ended && String(window.getSelection()).length === 0) keys.focus();
+  });
+  wholeButton.addEventListener("click", () => {
+    const open = monitor.classList.toggle("whole");
+    wholeButton.textContent = open ? "Hide the whole screen" : "Show the whole screen";
+    // Panned to the cursor's column.
+    const at = screen.querySelector(".cursor");
+    if (open && at) {
+      screen.scrollLeft += at.getBoundingClientRect().left -
+          screen.getBoundingClientRect().left - screen.clientWidth / 2;
+    }
+  });
 
   function frameEnd() {
     if (drawnCursor[0] >= 1) dirty.add(drawnCursor[0] - 1);
@@ -239,6 +361,30 @@
       link.textContent = "Data file " + name;
     }
     link.hidden = false;
+  }
+
+  // The name a browser keeps for a download: the data file's own, unless a browser would change
+  // it (chromium makes a blank, "~" or "." first "_" or drops it; every browser refuses control
+  // characters and " * / : < > ? \ |), where those characters are "_". The file's bytes are the
+  // same either way.
+  function savedName(name) {
+    const out = Array.from(name)
+        .map((ch) => /^[\u0000-\u001f\u007f"*/:<>?\\|]$/.test(ch) ? "_" : ch);
+    for (let i = 0; i < out.length && /^[\s~.]$/.test(out[i]); i++) out[i] = "_";
+    for (let i = out.length - 1; i >= 0 && /^[\s.]$/.test(out[i]); i--) out[i] = "_";
+    return out.join("");
+  }
+
+  // The name the laboratory knows the file by (the order letter's, the disk label's), said
+  // where the download is saved under another; the blanks a name begins with are counted, since
+  // nothing shows them.
+  const fileNote = document.getElementById("filename");
+  function knownAs(name) {
+    const blanks = name.length - name.replace(/^\s+/, "").length;
+    return "The laboratory knows the file as \u201c" + name + "\u201d" +
+        (blanks === 0 ? "" : blanks === 1 ? " (beginning with a blank)" :
+         " (beginning with " + blanks + " blanks)") +
+        ", the name on the order letter and the disk label.";
   }
 
   // A download is this page's alone: fetched with the session's token, which no other browser
@@ -322,9 +468,12 @@
       notice("The printed pages can be downloaded.");
     } else if (kind === "datafile") {
       const b = rest.indexOf(" ");
-      showLink(dataLink, rest.slice(0, b), rest.slice(b + 1));
+      const name = rest.slice(b + 1), saved = savedName(name);
+      const other = saved === name ? "" : knownAs(name);
+      showLink(dataLink, rest.slice(0, b), saved);
+      fileNote.textContent = other && "Saved as " + saved + ". " + other;
       tellDevices(false, true);
-      notice("The data file " + rest.slice(b + 1) + " can be downloaded.");
+      notice("The data file " + saved + " can be downloaded." + (other && " " + other));
     } else if (window.holventaDelivery && window.holventaDelivery.message(kind, rest, send)) {
       // An order to the laboratory (delivery.js).
     } else if (kind === "holventa-cells") {
