@@ -6,9 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/beast/core/detail/sha1.hpp>
 #include <cctype>
 #include <stdexcept>
+
+#include "web/sha256.h"
 
 namespace holventa::web {
 
@@ -119,13 +120,7 @@ std::string Hex(const unsigned char (&bytes)[N]) {
 }  // namespace
 
 std::string TokenHash(std::string_view token) {
-  namespace detail = boost::beast::detail;
-  detail::sha1_context context;
-  detail::init(context);
-  detail::update(context, token.data(), token.size());
-  unsigned char digest[detail::sha1_context::digest_size];
-  detail::finish(context, digest);
-  return Hex(digest);
+  return Sha256Hex(token);
 }
 
 bool SameHash(std::string_view a, std::string_view b) {

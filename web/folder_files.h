@@ -34,7 +34,7 @@ bool JournalFree(const std::filesystem::path& journal,
 
 // A new unguessable name: 32 hexadecimal digits from the system's random source.
 std::string RandomId();
-// What is kept of a session's token: its SHA-1, in hexadecimal.
+// What is kept of a session's token: its SHA-256 (nettle's), in hexadecimal.
 std::string TokenHash(std::string_view token);
 // Whether two hashes are the same, in a time that does not depend on where they differ.
 bool SameHash(std::string_view a, std::string_view b);

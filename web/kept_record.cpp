@@ -8,7 +8,8 @@
 namespace holventa::web {
 namespace {
 
-constexpr std::string_view kKeptHeader = "holweb-session 1";
+// 2: the token's hash is SHA-256 (1, of no released holweb, held its SHA-1).
+constexpr std::string_view kKeptHeader = "holweb-session 2";
 
 std::optional<std::int64_t> Seconds(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
@@ -56,7 +57,7 @@ std::optional<KeptSession> ParseKept(std::string_view text) {
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
     const std::string_view name = line.substr(0, blank), value = line.substr(blank + 1);
-    if (name == "token" && value.size() == 40 && PlainName(value)) {
+    if (name == "token" && value.size() == 64 && PlainName(value)) {
       kept.tokenHash = value;
     } else if (name == "id" && PlainName(value)) {
       kept.id = value;

@@ -10,8 +10,8 @@
 namespace holventa::web {
 
 // holweb.session, one "NAME VALUE" a line:
-//   holweb-session 1
-//   token SHA1          the SHA-1 of the session's token (never the token itself), in hex
+//   holweb-session 2
+//   token SHA256        the SHA-256 of the session's token (never the token itself), in hex
 //   id ID               the downloads' name
 //   last-key SECONDS    the wall clock of the last key (the idle time counts from it)
 //   ended SECONDS STATUS   once the interview has ended: when, and its exit status

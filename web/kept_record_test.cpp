@@ -5,11 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "console/cell_protocol.h"
+#include "web/folder_files.h"
 
 namespace holventa::web {
 namespace {
 
-const std::string kHash(40, 'a');
+const std::string kHash(64, 'a');
 
 TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
   const KeptSession running{kHash, "8081.abc", 1767500000, std::nullopt, ""};
@@ -24,11 +25,15 @@ TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
     std::string text;
   } refused[] = {
       {"cut short", good.substr(0, good.size() - 1)},
-      {"another version", "holweb-session 2" + good.substr(16)},
-      {"no token", "holweb-session 1\nid abc\nlast-key 1\n"},
-      {"a token that is no hash", "holweb-session 1\ntoken ../../x\nid abc\nlast-key 1\n"},
-      {"an id that reaches a path", "holweb-session 1\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
-      {"a status past 255", "holweb-session 1\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
+      {"another version", "holweb-session 3" + good.substr(16)},
+      {"the version before, a SHA-1", "holweb-session 1\ntoken " + std::string(40, 'a') +
+                                          "\nid abc\nlast-key 1\n"},
+      {"a hash of SHA-1's length", "holweb-session 2\ntoken " + std::string(40, 'a') +
+                                       "\nid abc\nlast-key 1\n"},
+      {"no token", "holweb-session 2\nid abc\nlast-key 1\n"},
+      {"a token that is no hash", "holweb-session 2\ntoken ../../x\nid abc\nlast-key 1\n"},
+      {"an id that reaches a path", "holweb-session 2\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
+      {"a status past 255", "holweb-session 2\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
       {"a line of another kind", good + "answer JOHN\n"},
       {"a return code's hash cut short", good + "return " + std::string(63, 'f') + "\n"},
       {"a return code in the clear", good + "return HKMC-TWAX-PRFD-EJNY-ACDE\n"},
@@ -39,6 +44,14 @@ TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
     SCOPED_TRACE(row.name);
     EXPECT_FALSE(ParseKept(row.text));
   }
+}
+
+// The record keeps the token's SHA-256 (FIPS 180-2's examples), never the token.
+TEST(KeptRecord, TheTokenIsKeptAsItsSha256) {
+  EXPECT_EQ(TokenHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(TokenHash("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(TokenHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 // The screen the messages draw, as a page draws it.

@@ -659,7 +659,7 @@ def program_of(web, folder):
 
 def folder_of(web, sock):
     """The folder of the session of `sock`, found by its downloads' name in the record."""
-    token_hash = __import__("hashlib").sha1(token_of(sock).encode()).hexdigest()
+    token_hash = __import__("hashlib").sha256(token_of(sock).encode()).hexdigest()
     for folder in web.sessions():
         try:
             with open(os.path.join(folder, "holweb.session")) as f:
