@@ -1,6 +1,7 @@
 #include "web/folder_files.h"
 
 #include <fcntl.h>
+#include <nettle/sha1.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -119,7 +120,15 @@ std::string Hex(const unsigned char (&bytes)[N]) {
 
 }  // namespace
 
-std::string TokenHash(std::string_view token) {
+std::string TokenHash(std::string_view token, TokenDigest digest) {
+  if (digest == TokenDigest::kSha1) {
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, token.size(), reinterpret_cast<const std::uint8_t*>(token.data()));
+    unsigned char sha1[SHA1_DIGEST_SIZE];
+    sha1_digest(&context, sizeof sha1, sha1);
+    return Hex(sha1);
+  }
   return Sha256Hex(token);
 }
 
