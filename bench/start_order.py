@@ -5,9 +5,11 @@ frame, placed together at the start of its code.
 The kernel maps a program's code in windows of 64 KiB around each page that is first touched, so
 a start that touches 70 KiB of code spread over the whole program holds all of it resident (some
 280 KiB). With those functions together it holds two windows. The build links holquest with the
-file (each function is a section of its own there); a function that is not in it any more is
-simply not found, and one that is new goes where the linker puts it otherwise, so the file only
-wants writing again when the start changes much (BENCHMARKS.md shows how to see that).
+file (each function is a section of its own there). A name that no longer matches a section (a
+function renamed, given another signature or gone) is passed over by the linker without a word:
+the test start_order (tests/link) fails on it, and the file is written again. A function that is
+new to the start goes where the linker puts it otherwise, so a start that grew much wants the
+file written again too (BENCHMARKS.md shows how to see that).
 
   bench/start_order.py BUILD/quest/holquest > quest/start_order.ld
 

@@ -3,14 +3,14 @@
 // a search path that the environment can change).
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
-#include <sys/auxv.h>
-#include <sys/mman.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -21,8 +21,8 @@
 
 #include "build_settings.h"
 #include "devices/file_printer.h"
+#include "devices/module_host.h"
 #include "devices/paths.h"
-#include "devices/printer_module.h"
 #include "devices/printer_target.h"
 #include "devices/signals.h"
 
@@ -54,226 +54,32 @@ std::string ModuleFile(const PrinterModule& module) {
                          settings::kPrinterModuleDir + "/" + module.file);
 }
 
-// Reads `size` bytes at `offset`; false when the file holds fewer.
-bool ReadAt(int fd, void* to, size_t size, off_t offset) {
-  auto* p = static_cast<char*>(to);
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, p, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-// Why the open module file `fd` must not be handed to the dynamic loader, or empty. The loader
-// maps what the headers name: a file cut short would be read past its end (SIGBUS), a FIFO or a
-// device would be waited on. So the file must be a regular one of root's or the user's, a shared
-// object of this machine, every header and every part the headers name inside it.
-//
-// It also reads what the file tells of itself without being loaded (`facts`): its entry
-// functions, its interface number, the libraries it needs and where it says to look for them.
-struct ModuleFacts {
-  bool known = false;    // the file has section headers to read them from
-  bool entries = false;  // it defines both entry functions
-  int interface = -1;    // the number in its interface section; -1: it has none
-  std::vector<std::string> needed;  // the libraries it needs (DT_NEEDED)
-  std::vector<std::string> paths;   // its run path (DT_RUNPATH, else DT_RPATH), as written
-};
-
-std::string Bytes(int fd, const ElfW(Shdr) & sh) {
-  std::string out(sh.sh_type == SHT_NOBITS ? 0 : sh.sh_size, '\0');
-  if (!ReadAt(fd, out.data(), out.size(), static_cast<off_t>(sh.sh_offset))) out.clear();
-  return out;
-}
-
-// The NUL-ended string at `at` of a string table; empty when outside it.
-std::string StringAt(const std::string& table, std::uint64_t at) {
-  if (at >= table.size()) return "";
-  return std::string(table.c_str() + at);
-}
-
-void ReadFacts(int fd, const ElfW(Ehdr) & header, const std::vector<ElfW(Shdr)>& sections,
-               const PrinterModule& module, ModuleFacts* facts) {
-  if (sections.empty()) return;
-  facts->known = true;
-  const std::string names =
-      header.e_shstrndx < sections.size() ? Bytes(fd, sections[header.e_shstrndx]) : "";
-  bool entry = false, interface = false;
-  for (const ElfW(Shdr) & sh : sections) {
-    if (StringAt(names, sh.sh_name) == kPrinterModuleInterfaceSection && sh.sh_size >= 4) {
-      int number = -1;
-      if (ReadAt(fd, &number, sizeof number, static_cast<off_t>(sh.sh_offset))) {
-        facts->interface = number;
-      }
-    }
-    if ((sh.sh_type != SHT_DYNSYM && sh.sh_type != SHT_DYNAMIC) || sh.sh_link >= sections.size()) {
-      continue;
-    }
-    const std::string table = Bytes(fd, sh), strings = Bytes(fd, sections[sh.sh_link]);
-    if (sh.sh_type == SHT_DYNSYM) {
-      for (size_t at = 0; at + sizeof(ElfW(Sym)) <= table.size(); at += sizeof(ElfW(Sym))) {
-        ElfW(Sym) sym{};
-        std::memcpy(&sym, table.data() + at, sizeof sym);
-        if (sym.st_shndx == SHN_UNDEF) continue;
-        const std::string name = StringAt(strings, sym.st_name);
-        entry = entry || name == module.entry;
-        interface = interface || name == kPrinterModuleInterfaceEntry;
-      }
-      continue;
-    }
-    std::vector<std::string> runpath, rpath;
-    for (size_t at = 0; at + sizeof(ElfW(Dyn)) <= table.size(); at += sizeof(ElfW(Dyn))) {
-      ElfW(Dyn) dyn{};
-      std::memcpy(&dyn, table.data() + at, sizeof dyn);
-      if (dyn.d_tag == DT_NULL) break;
-      const std::string value = StringAt(strings, dyn.d_un.d_val);
-      if (dyn.d_tag == DT_NEEDED) facts->needed.push_back(value);
-      if (dyn.d_tag == DT_RUNPATH) runpath.push_back(value);
-      if (dyn.d_tag == DT_RPATH) rpath.push_back(value);
-    }
-    facts->paths = runpath.empty() ? rpath : runpath;
-  }
-  facts->entries = entry && interface;
-}
-
-std::string WhyNotLoadable(int fd, const PrinterModule& module, ModuleFacts* facts) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::string("cannot be read: ") + std::strerror(errno);
-  if (S_ISDIR(st.st_mode)) return "it is a folder, not a shared object";
-  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
-  if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
-    return "it belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root or you";
-  }
-  const auto size = static_cast<std::uint64_t>(st.st_size);
-  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
-    return offset <= size && length <= size - offset;
-  };
-  const std::string cut = "it is cut short (" + std::to_string(size) + " bytes)";
-  ElfW(Ehdr) header{};
-  unsigned char magic[SELFMAG] = {};
-  if (size < SELFMAG || !ReadAt(fd, magic, SELFMAG, 0) ||
-      std::memcmp(magic, ELFMAG, SELFMAG) != 0) {
-    return "invalid ELF header";
-  }
-  if (!ReadAt(fd, &header, sizeof header, 0)) return cut;
-  const unsigned char ownClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
-  const std::uint16_t one = 1;
-  const unsigned char ownOrder =
-      *reinterpret_cast<const unsigned char*>(&one) == 1 ? ELFDATA2LSB : ELFDATA2MSB;
-  if (header.e_ident[EI_CLASS] != ownClass || header.e_ident[EI_DATA] != ownOrder ||
-      header.e_type != ET_DYN) {
-    return "it is not a shared object of this machine";
-  }
-  if (header.e_phentsize != sizeof(ElfW(Phdr)) ||
-      !within(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(ElfW(Phdr)))) {
-    return cut;
-  }
-  for (unsigned i = 0; i < header.e_phnum; ++i) {
-    ElfW(Phdr) ph{};
-    if (!ReadAt(fd, &ph, sizeof ph, static_cast<off_t>(header.e_phoff + i * sizeof ph)) ||
-        !within(ph.p_offset, ph.p_filesz)) {
-      return cut;
-    }
-  }
-  if (header.e_shnum != 0) {
-    if (header.e_shentsize != sizeof(ElfW(Shdr)) ||
-        !within(header.e_shoff, std::uint64_t{header.e_shnum} * sizeof(ElfW(Shdr)))) {
-      return cut;
-    }
-    std::vector<ElfW(Shdr)> sections(header.e_shnum);
-    for (unsigned i = 0; i < header.e_shnum; ++i) {
-      ElfW(Shdr)& sh = sections[i];
-      if (!ReadAt(fd, &sh, sizeof sh, static_cast<off_t>(header.e_shoff + i * sizeof sh))) {
-        return cut;
-      }
-      if (sh.sh_type != SHT_NOBITS && !within(sh.sh_offset, sh.sh_size)) return cut;
-    }
-    ReadFacts(fd, header, sections, module, facts);
-  }
-  return "";
-}
-
-// The loader would find the library `name` that a module in `folder` needs: at the path it
-// names, in LD_LIBRARY_PATH, the module's run path, the system's folders or the loader's cache
-// (/etc/ld.so.cache, which holds the names it knows). Where that cannot be told (a run path with
-// another token than $ORIGIN, no cache to read), it says yes: the loading tells.
-bool Findable(const std::string& name, const std::string& folder,
-              const std::vector<std::string>& runPath) {
-  if (name.find('/') != std::string::npos) return ::access(name.c_str(), F_OK) == 0;
-  std::vector<std::string> lists;
-  if (getauxval(AT_SECURE) == 0) {
-    if (const char* env = std::getenv("LD_LIBRARY_PATH")) lists.emplace_back(env);
-  }
-  for (std::string list : runPath) {
-    for (const char* token : {"${ORIGIN}", "$ORIGIN"}) {
-      for (size_t at; (at = list.find(token)) != std::string::npos;) {
-        list.replace(at, std::strlen(token), folder);
-      }
-    }
-    if (list.find('$') != std::string::npos) return true;
-    lists.push_back(list);
-  }
-  lists.emplace_back("/lib/" HOLVENTA_MULTIARCH ":/usr/lib/" HOLVENTA_MULTIARCH ":/lib:/usr/lib");
-  for (const std::string& list : lists) {
-    for (size_t at = 0; at <= list.size();) {
-      size_t end = list.find_first_of(":;", at);
-      if (end == std::string::npos) end = list.size();
-      const std::string dir = end > at ? list.substr(at, end - at) : ".";
-      if (::access((dir + "/" + name).c_str(), F_OK) == 0) return true;
-      at = end + 1;
-    }
-  }
-  const int fd = ::open("/etc/ld.so.cache", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
-  struct stat st {};
-  void* cache = ::fstat(fd, &st) == 0 && st.st_size > 0
-                    ? ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0)
-                    : MAP_FAILED;
-  ::close(fd);
-  if (cache == MAP_FAILED) return true;
-  const std::string_view bytes(static_cast<const char*>(cache), static_cast<size_t>(st.st_size));
-  const std::string key = std::string(1, '\0') + name + '\0', path = "/" + name + '\0';
-  const bool known = bytes.find(key) != std::string_view::npos ||
-                     bytes.find(path) != std::string_view::npos;
-  ::munmap(cache, static_cast<size_t>(st.st_size));
-  return known;
-}
-
-// Opens the module's file and checks what can be checked without loading it: that it is there,
-// a whole shared object, this printer's module, of this interface (where it says), and that the
-// libraries it needs are there. Throws PrinterModuleError; returns the open file and its path.
-int OpenChecked(const PrinterModule& module, std::string* file) {
+// Opens the module's file and checks what the loader would not: that it is there (a module that
+// is not is a printer package that is not installed, and the line names the package), not
+// through a symbolic link, and a regular file of root's or the user's (the loader would wait on a
+// FIFO, and would run another user's code). Opened without waiting (a FIFO) and without following
+// a link, so that what is loaded is the very file that was checked, through its descriptor.
+// Throws PrinterModuleError; returns the open file and sets its path.
+int OpenModuleFile(const PrinterModule& module, std::string* file) {
   *file = ModuleFile(module);
-  // A module that is not there is a printer package that is not installed: the line names it.
   struct stat st {};
   if (::lstat(file->c_str(), &st) != 0) {
     throw PrinterModuleError(std::string(module.what) + " is not installed (no " + *file +
                              "): install the package " + module.package);
   }
-  // Opened without waiting (a FIFO) and without following a link, checked, and loaded through the
-  // descriptor: the loader gets the very file that was checked.
   const int fd = ::open(file->c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) {
     Fail(module, *file, std::string("cannot open shared object file: ") + std::strerror(errno));
   }
-  ModuleFacts facts;
-  std::string why = WhyNotLoadable(fd, module, &facts);
-  if (why.empty() && facts.known) {
-    const std::string folder = file->substr(0, file->rfind('/'));
-    for (const std::string& library : facts.needed) {
-      if (!Findable(library, folder, facts.paths)) {
-        why = library + ": cannot open shared object file: No such file or directory";
-        break;
-      }
-    }
-    if (why.empty() && !facts.entries) why = std::string("this is not ") + module.what + "'s module";
-    if (why.empty() && facts.interface >= 0 && facts.interface != kPrinterModuleInterface) {
-      why = "built for module interface " + std::to_string(facts.interface) + ", not " +
-            std::to_string(kPrinterModuleInterface);
-    }
+  std::string why;
+  if (::fstat(fd, &st) != 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+  } else if (S_ISDIR(st.st_mode)) {
+    why = "it is a folder, not a shared object";
+  } else if (!S_ISREG(st.st_mode)) {
+    why = "it is not a regular file";
+  } else if (st.st_uid != 0 && st.st_uid != ::geteuid()) {
+    why = "it belongs to another user (uid " + std::to_string(st.st_uid) + "), not to root or you";
   }
   if (!why.empty()) {
     ::close(fd);
@@ -282,36 +88,149 @@ int OpenChecked(const PrinterModule& module, std::string* file) {
   return fd;
 }
 
-HolventaOpenPrinter Load(const PrinterModule& module) {
-  std::string file;
-  const int fd = OpenChecked(module, &file);
+// The name the loader is given for the open module `fd`: the descriptor's, so that it loads the
+// file that was opened, where /proc shows it; else the file's path.
+std::string LoaderName(int fd, const std::string& file) {
   const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
   struct stat opened {
   }, named{};
   const bool viaProc = ::fstat(fd, &opened) == 0 && ::stat(byDescriptor.c_str(), &named) == 0 &&
                        opened.st_ino == named.st_ino && opened.st_dev == named.st_dev;
-  void* handle = dlopen(viaProc ? byDescriptor.c_str() : file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  ::close(fd);
-  if (handle == nullptr) {
-    // dlerror() names the file when the module itself is missing or broken, and only the library
-    // when one that the module needs is missing.
-    std::string why = dlerror();
-    for (const std::string& name : {file, byDescriptor}) {
-      if (why.compare(0, name.size() + 2, name + ": ") == 0) why.erase(0, name.size() + 2);
-    }
-    Fail(module, file, why);
+  return viaProc ? byDescriptor : file;
+}
+
+// dlerror()'s message for the module, without the name it was loaded by: it names the file when
+// the module itself is missing or broken, and only the library when one the module needs is.
+std::string LoaderMessage(const std::string& loadedAs, const std::string& file) {
+  const char* said = dlerror();
+  std::string why = said != nullptr ? said : "the loader gave no reason";
+  for (const std::string& name : {loadedAs, file}) {
+    if (why.compare(0, name.size() + 2, name + ": ") == 0) why.erase(0, name.size() + 2);
   }
+  return why;
+}
+
+// Why the loaded module `handle` is not the one wanted, or empty: it lacks the printer's entry or
+// the interface function, or it was built for another interface.
+std::string WhyNotThisModule(void* handle, const PrinterModule& module) {
   const auto interface = reinterpret_cast<int (*)()>(dlsym(handle, kPrinterModuleInterfaceEntry));
-  const auto open = reinterpret_cast<HolventaOpenPrinter>(dlsym(handle, module.entry));
-  if (interface == nullptr || open == nullptr) {
-    Fail(module, file, std::string("this is not ") + module.what + "'s module");
+  if (interface == nullptr || dlsym(handle, module.entry) == nullptr) {
+    return std::string("this is not ") + module.what + "'s module";
   }
   if (const int number = interface(); number != kPrinterModuleInterface) {
-    Fail(module, file,
-         "built for module interface " + std::to_string(number) + ", not " +
-             std::to_string(kPrinterModuleInterface));
+    return "built for module interface " + std::to_string(number) + ", not " +
+           std::to_string(kPrinterModuleInterface);
   }
-  return open;
+  return "";
+}
+
+// The child of a check and the pipe it answers on: a check given up (an ending signal came while
+// it ran) kills and reaps the child.
+struct Child {
+  pid_t pid;
+  int answer;
+  ~Child() {
+    ::close(answer);
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+};
+
+// Why the dynamic loader cannot make the open module `fd` this printer's, or empty: the module
+// and every library it needs loaded and bound at once (RTLD_NOW), its printer's entry there, of
+// this interface. It is loaded in a child process, which tells what it found and ends: this
+// process maps nothing of the module or its libraries (a PDF printer's module is loaded only when
+// it prints), and a file that the loader cannot survive (cut short: SIGBUS) ends only the child.
+std::string WhyTheLoaderRefuses(int fd, const std::string& file, const PrinterModule& module) {
+  int answer[2];
+  if (::pipe2(answer, O_CLOEXEC) != 0) {
+    return std::string("it cannot be tried: ") + std::strerror(errno);
+  }
+  const std::string loadedAs = LoaderName(fd, file);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    const int error = errno;
+    ::close(answer[0]);
+    ::close(answer[1]);
+    return std::string("it cannot be tried: ") + std::strerror(error);
+  }
+  if (pid == 0) {
+    // Every signal held: the program's handlers are not run here, a fault of the loader's ends
+    // the child by its default action, and an ending signal is the program's to answer.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    // Nothing that a library's start-up says reaches the terminal.
+    if (const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC); null >= 0) {
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
+    void* handle = dlopen(loadedAs.c_str(), RTLD_NOW | RTLD_LOCAL);
+    const std::string why =
+        handle == nullptr ? LoaderMessage(loadedAs, file) : WhyNotThisModule(handle, module);
+    for (size_t done = 0; done < why.size();) {
+      const ssize_t n = ::write(answer[1], why.data() + done, why.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(answer[1]);
+  Child child{pid, answer[0]};
+  std::string why;
+  for (;;) {
+    WaitReady(child.answer, POLLIN, std::chrono::steady_clock::time_point::max());
+    char buffer[512];
+    const ssize_t n = ::read(child.answer, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    why.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  child.pid = 0;
+  if (WIFSIGNALED(status)) {
+    return std::string("loading it crashed (") + strsignal(WTERMSIG(status)) +
+           "): the file is damaged or cut short";
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return "loading it failed (status " + std::to_string(WEXITSTATUS(status)) + ")";
+  }
+  return why;
+}
+
+// Opens the module's file and has the loader try it (WhyTheLoaderRefuses). Throws
+// PrinterModuleError; returns the open file and sets its path.
+int OpenChecked(const PrinterModule& module, std::string* file) {
+  const int fd = OpenModuleFile(module, file);
+  if (const std::string why = WhyTheLoaderRefuses(fd, *file, module); !why.empty()) {
+    ::close(fd);
+    Fail(module, *file, why);
+  }
+  return fd;
+}
+
+// The module loaded into this program, once the loader has taken it in a child: never unloaded,
+// so a module loaded before is the same handle.
+void* Load(const PrinterModule& module) {
+  static std::vector<std::pair<const PrinterModule*, void*>> loaded;
+  for (const auto& [which, handle] : loaded) {
+    if (which == &module) return handle;
+  }
+  std::string file;
+  const int fd = OpenChecked(module, &file);
+  const std::string loadedAs = LoaderName(fd, file);
+  void* handle = dlopen(loadedAs.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const std::string why =
+      handle == nullptr ? LoaderMessage(loadedAs, file) : WhyNotThisModule(handle, module);
+  ::close(fd);
+  if (!why.empty()) Fail(module, file, why);
+  loaded.emplace_back(&module, handle);
+  return handle;
 }
 
 // What a host function caught while a module waited (an ending signal's BreakPressed, or what
@@ -382,7 +301,7 @@ class ModulePrinterSink : public DevicePrinterSink {
 
 std::unique_ptr<DevicePrinterSink> FromModule(const PrinterModule& module,
                                               const std::string& value) {
-  const HolventaOpenPrinter open = Load(module);
+  const auto open = reinterpret_cast<HolventaOpenPrinter>(dlsym(Load(module), module.entry));
   char* message = nullptr;
   HolventaModulePrinter* printer = open(value.c_str(), &kHost, &message);
   if (printer == nullptr) {
@@ -477,12 +396,10 @@ void ThrowForModuleStatus(int status, char* message) {
 }
 
 void* PrinterModuleEntry(const PrinterModule& module, const char* entry) {
-  Load(module);
-  // Loaded already: the same handle, and the module stays loaded as before.
-  const std::string file = ModuleFile(module);
-  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  void* found = handle == nullptr ? nullptr : dlsym(handle, entry);
-  if (found == nullptr) Fail(module, file, std::string("this is not ") + module.what + "'s module");
+  void* found = dlsym(Load(module), entry);
+  if (found == nullptr) {
+    Fail(module, ModuleFile(module), std::string("this is not ") + module.what + "'s module");
+  }
   return found;
 }
 

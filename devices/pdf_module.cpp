@@ -4,7 +4,7 @@
 #include "devices/pdf_printer.h"
 #include "devices/printer_module.h"
 
-HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
+HOLVENTA_PRINTER_MODULE_INTERFACE(HOLVENTA_MODULE_INTERFACE_NUMBER)
 
 HolventaModulePrinter* holventa_open_pdf_printer(const char* path, const HolventaPrinterHost* host,
                                                  char** message) {

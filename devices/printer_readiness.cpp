@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "devices/printer_module.h"
+#include "devices/module_host.h"
 
 namespace holventa {
 namespace {

@@ -5,7 +5,7 @@
 #include "devices/spooler_check.h"
 #include "devices/spooler_printer.h"
 
-HOLVENTA_PRINTER_MODULE_INTERFACE(holventa::kPrinterModuleInterface)
+HOLVENTA_PRINTER_MODULE_INTERFACE(HOLVENTA_MODULE_INTERFACE_NUMBER)
 
 HolventaModulePrinter* holventa_open_spooler_printer(const char* queue,
                                                      const HolventaPrinterHost* host,

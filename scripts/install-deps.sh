@@ -21,7 +21,7 @@ build=(cmake ninja-build g++ pkg-config make
   # (cairo, pango) and the font it embeds
   libncurses-dev libcups2-dev libcairo2-dev libpango1.0-dev fonts-dejavu-core
   # holweb's HTTP and WebSocket (Boost.Beast and Boost.Asio, headers only), and the SHA-256 of
-  # its return codes (nettle)
+  # its sessions' tokens and return codes (nettle)
   libboost-dev nettle-dev
   # hollab's store: an SQLite file, or a PostgreSQL database through libpq
   libsqlite3-dev libpq-dev

@@ -1,14 +1,16 @@
 #include "web/folder_files.h"
 
 #include <fcntl.h>
+#include <nettle/sha1.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <boost/beast/core/detail/sha1.hpp>
 #include <cctype>
 #include <stdexcept>
+
+#include "web/sha256.h"
 
 namespace holventa::web {
 
@@ -118,14 +120,16 @@ std::string Hex(const unsigned char (&bytes)[N]) {
 
 }  // namespace
 
-std::string TokenHash(std::string_view token) {
-  namespace detail = boost::beast::detail;
-  detail::sha1_context context;
-  detail::init(context);
-  detail::update(context, token.data(), token.size());
-  unsigned char digest[detail::sha1_context::digest_size];
-  detail::finish(context, digest);
-  return Hex(digest);
+std::string TokenHash(std::string_view token, TokenDigest digest) {
+  if (digest == TokenDigest::kSha1) {
+    sha1_ctx context;
+    sha1_init(&context);
+    sha1_update(&context, token.size(), reinterpret_cast<const std::uint8_t*>(token.data()));
+    unsigned char sha1[SHA1_DIGEST_SIZE];
+    sha1_digest(&context, sizeof sha1, sha1);
+    return Hex(sha1);
+  }
+  return Sha256Hex(token);
 }
 
 bool SameHash(std::string_view a, std::string_view b) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/kept_record.h"
+
 namespace holventa::web {
 
 // The bytes of the regular file `p`, never through a symbolic link; nothing when there is none.
@@ -34,8 +36,9 @@ bool JournalFree(const std::filesystem::path& journal,
 
 // A new unguessable name: 32 hexadecimal digits from the system's random source.
 std::string RandomId();
-// What is kept of a session's token: its SHA-1, in hexadecimal.
-std::string TokenHash(std::string_view token);
+// What is kept of a session's token: its SHA-256 (nettle's), in hexadecimal; or the SHA-1 of a
+// record of version 1.
+std::string TokenHash(std::string_view token, TokenDigest digest = TokenDigest::kSha256);
 // Whether two hashes are the same, in a time that does not depend on where they differ.
 bool SameHash(std::string_view a, std::string_view b);
 // A new name for a session of a holweb named `instance` (its token, its downloads' name):

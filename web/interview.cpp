@@ -98,6 +98,7 @@ Interview::Interview(Registry& registry, const KeptSession& kept, fs::path folde
     : Interview(registry, kept.id) {
   token_.clear();
   tokenHash_ = kept.tokenHash;
+  digest_ = kept.digest;
   folder_ = std::move(folder);
   lastKeyMs_ = openedMs_ = kept.lastKey * 1000;
   returnHash_ = kept.returnHash;
@@ -113,6 +114,11 @@ Interview::~Interview() {
 
 void Interview::named(std::string_view token) {
   if (token_.empty()) token_ = token;
+  if (digest_ != TokenDigest::kSha256) {
+    tokenHash_ = TokenHash(token_);
+    digest_ = TokenDigest::kSha256;
+    keepRecord();
+  }
 }
 
 bool Interview::open() {
@@ -190,6 +196,7 @@ std::string Interview::takenBack(const std::string& code) {
   returnCode_ = code;
   token_ = SessionName(registry_.config().instance);
   tokenHash_ = TokenHash(token_);
+  digest_ = TokenDigest::kSha256;
   keepRecord();
   LogSession(id_, "taken back by its return code");
   return token_;
@@ -392,7 +399,7 @@ void Interview::toPage(const std::string& message) {
 
 const Interview::Download* Interview::download(std::string_view what,
                                                std::string_view token) const {
-  if (token.empty() || !SameHash(TokenHash(token), tokenHash_)) return nullptr;
+  if (token.empty() || !SameHash(TokenHash(token, digest_), tokenHash_)) return nullptr;
   if (what == "pages" && pages_) return &*pages_;
   if (what == "datafile" && dataFile_) return &*dataFile_;
   return nullptr;
@@ -677,7 +684,8 @@ bool Interview::keepRecord() {
   std::optional<std::int64_t> ended;
   if (endedMs_) ended = *endedMs_ / 1000;
   return WriteWhole(folder_, kKeptFile,
-                    FormatKept({tokenHash_, id_, lastKeyMs_ / 1000, ended, status_, returnHash_}));
+                    FormatKept({tokenHash_, id_, lastKeyMs_ / 1000, ended, status_, returnHash_,
+                                digest_}));
 }
 
 void Interview::removeFolder() {

@@ -83,8 +83,11 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   void clockMoved() { arm(); }
   const std::string& id() const { return id_; }
   const std::string& tokenHash() const { return tokenHash_; }
+  // SHA-1 for a session taken up from a record of version 1 whose page has not come back yet.
+  TokenDigest tokenDigest() const { return digest_; }
   pid_t pid() const { return child_; }
-  // A page named the session's token (its hash is the session's).
+  // A page named the session's token (its hash is the session's). A session of a record of
+  // version 1 keeps the token's SHA-256 from then on, and its record is written as version 2.
   void named(std::string_view token);
   // A page's socket, after its handshake: it speaks for the visitor from now on.
   void attach(const std::shared_ptr<PageSocket>& page);
@@ -142,6 +145,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   std::string token_;      // which only its page holds (unknown to holweb until a page names
                            // it, for a session taken up after a restart)
   std::string tokenHash_;  // what is kept of it in the folder, and what a token is compared with
+  TokenDigest digest_ = TokenDigest::kSha256;  // which hash tokenHash_ is
   State state_ = State::kOpening;
   std::filesystem::path folder_;
   pid_t child_ = -1;

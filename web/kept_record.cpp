@@ -8,7 +8,17 @@
 namespace holventa::web {
 namespace {
 
-constexpr std::string_view kKeptHeader = "holweb-session 1";
+// The first line of each version, and the length of its token's hash in hexadecimal digits.
+struct Version {
+  std::string_view header;
+  size_t hashDigits;
+};
+constexpr Version kSha256Version{"holweb-session 2", 64};
+constexpr Version kSha1Version{"holweb-session 1", 40};
+
+constexpr const Version& VersionOf(TokenDigest digest) {
+  return digest == TokenDigest::kSha1 ? kSha1Version : kSha256Version;
+}
 
 std::optional<std::int64_t> Seconds(std::string_view text) {
   if (text.empty() || text.size() > 18) return std::nullopt;
@@ -33,8 +43,8 @@ bool PlainName(std::string_view name) {
 }
 
 std::string FormatKept(const KeptSession& kept) {
-  std::string out = std::string(kKeptHeader) + "\ntoken " + kept.tokenHash + "\nid " + kept.id +
-                    "\nlast-key " + std::to_string(kept.lastKey) + "\n";
+  std::string out = std::string(VersionOf(kept.digest).header) + "\ntoken " + kept.tokenHash +
+                    "\nid " + kept.id + "\nlast-key " + std::to_string(kept.lastKey) + "\n";
   if (kept.ended) out += "ended " + std::to_string(*kept.ended) + " " + kept.status + "\n";
   if (!kept.returnHash.empty()) out += "return " + kept.returnHash + "\n";
   return out;
@@ -49,14 +59,18 @@ std::optional<KeptSession> ParseKept(std::string_view text) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     if (!header) {
-      if (line != kKeptHeader) return std::nullopt;
+      if (line == kSha1Version.header) {
+        kept.digest = TokenDigest::kSha1;
+      } else if (line != kSha256Version.header) {
+        return std::nullopt;
+      }
       header = true;
       continue;
     }
     const size_t blank = line.find(' ');
     if (blank == std::string_view::npos) return std::nullopt;
     const std::string_view name = line.substr(0, blank), value = line.substr(blank + 1);
-    if (name == "token" && value.size() == 40 && PlainName(value)) {
+    if (name == "token" && value.size() == VersionOf(kept.digest).hashDigits && PlainName(value)) {
       kept.tokenHash = value;
     } else if (name == "id" && PlainName(value)) {
       kept.id = value;

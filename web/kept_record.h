@@ -9,9 +9,13 @@
 
 namespace holventa::web {
 
+// What a record keeps of the token: version 2 its SHA-256; version 1, which the holweb before an
+// upgrade wrote, its SHA-1 (a session taken up from one keeps it until its page names the token).
+enum class TokenDigest { kSha256, kSha1 };
+
 // holweb.session, one "NAME VALUE" a line:
-//   holweb-session 1
-//   token SHA1          the SHA-1 of the session's token (never the token itself), in hex
+//   holweb-session 2    (1: the token's hash is its SHA-1)
+//   token SHA256        the SHA-256 of the session's token (never the token itself), in hex
 //   id ID               the downloads' name
 //   last-key SECONDS    the wall clock of the last key (the idle time counts from it)
 //   ended SECONDS STATUS   once the interview has ended: when, and its exit status
@@ -23,6 +27,7 @@ struct KeptSession {
   std::optional<std::int64_t> ended;
   std::string status;
   std::string returnHash;  // "": no code (nothing answered yet, or ended)
+  TokenDigest digest = TokenDigest::kSha256;
   bool operator==(const KeptSession&) const = default;
 };
 

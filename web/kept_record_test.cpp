@@ -5,17 +5,22 @@
 #include <gtest/gtest.h>
 
 #include "console/cell_protocol.h"
+#include "web/folder_files.h"
 
 namespace holventa::web {
 namespace {
 
-const std::string kHash(40, 'a');
+const std::string kHash(64, 'a');
+const std::string kSha1Hash(40, 'b');
 
 TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
   const KeptSession running{kHash, "8081.abc", 1767500000, std::nullopt, ""};
   const KeptSession ended{kHash, "abc", 1767500000, 1767500100, "130"};
   const KeptSession answered{kHash, "abc", 1767500000, std::nullopt, "", std::string(64, 'f')};
-  for (const KeptSession& kept : {running, ended, answered}) {
+  // A session taken up from a record of version 1 whose page has not come back yet.
+  const KeptSession version1{
+      kSha1Hash, "abc", 1767500000, std::nullopt, "", std::string(64, 'f'), TokenDigest::kSha1};
+  for (const KeptSession& kept : {running, ended, answered, version1}) {
     EXPECT_EQ(ParseKept(FormatKept(kept)), kept);
   }
   const std::string good = FormatKept(ended);
@@ -24,11 +29,16 @@ TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
     std::string text;
   } refused[] = {
       {"cut short", good.substr(0, good.size() - 1)},
-      {"another version", "holweb-session 2" + good.substr(16)},
-      {"no token", "holweb-session 1\nid abc\nlast-key 1\n"},
-      {"a token that is no hash", "holweb-session 1\ntoken ../../x\nid abc\nlast-key 1\n"},
-      {"an id that reaches a path", "holweb-session 1\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
-      {"a status past 255", "holweb-session 1\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
+      {"another version", "holweb-session 3" + good.substr(16)},
+      {"a hash of SHA-1's length in version 2",
+       "holweb-session 2\ntoken " + kSha1Hash + "\nid abc\nlast-key 1\n"},
+      {"a hash of SHA-256's length in version 1",
+       "holweb-session 1\ntoken " + kHash + "\nid abc\nlast-key 1\n"},
+      {"no token", "holweb-session 2\nid abc\nlast-key 1\n"},
+      {"a token that is no hash", "holweb-session 2\ntoken ../../x\nid abc\nlast-key 1\n"},
+      {"an id that reaches a path", "holweb-session 2\ntoken " + kHash + "\nid ../x\nlast-key 1\n"},
+      {"a status past 255",
+       "holweb-session 2\ntoken " + kHash + "\nid a\nlast-key 1\nended 2 256\n"},
       {"a line of another kind", good + "answer JOHN\n"},
       {"a return code's hash cut short", good + "return " + std::string(63, 'f') + "\n"},
       {"a return code in the clear", good + "return HKMC-TWAX-PRFD-EJNY-ACDE\n"},
@@ -39,6 +49,29 @@ TEST(KeptRecord, WhatIsWrittenIsReadBackAndNothingElse) {
     SCOPED_TRACE(row.name);
     EXPECT_FALSE(ParseKept(row.text));
   }
+}
+
+// A record written by the holweb before an upgrade, as it wrote them, is read.
+TEST(KeptRecord, ARecordOfVersionOneIsRead) {
+  const std::string returnHash(64, 'f');
+  const auto kept = ParseKept("holweb-session 1\ntoken " + kSha1Hash +
+                              "\nid 8081.abc\nlast-key 1767500000\nreturn " + returnHash + "\n");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, (KeptSession{kSha1Hash, "8081.abc", 1767500000, std::nullopt, "", returnHash,
+                                TokenDigest::kSha1}));
+}
+
+// The record keeps the token's SHA-256, or for version 1 its SHA-1 (FIPS 180-2's examples), never
+// the token.
+TEST(KeptRecord, TheTokenIsKeptAsItsHash) {
+  EXPECT_EQ(TokenHash("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(TokenHash("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(TokenHash(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(TokenHash("abc", TokenDigest::kSha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
+  EXPECT_EQ(
+      TokenHash("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", TokenDigest::kSha1),
+      "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
 }
 
 // The screen the messages draw, as a page draws it.

@@ -88,8 +88,14 @@ std::shared_ptr<Interview> Registry::byId(const std::string& id) const {
 
 std::shared_ptr<Interview> Registry::byToken(std::string_view token) const {
   const std::string hash = TokenHash(token);
+  std::string sha1;  // for the sessions of records of version 1, made when the first is met
   for (const auto& [id, session] : sessions_) {
-    if (SameHash(session->tokenHash(), hash)) return session;
+    if (session->tokenDigest() == TokenDigest::kSha1) {
+      if (sha1.empty()) sha1 = TokenHash(token, TokenDigest::kSha1);
+      if (SameHash(session->tokenHash(), sha1)) return session;
+    } else if (SameHash(session->tokenHash(), hash)) {
+      return session;
+    }
   }
   return nullptr;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/rounding.h"
-#include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

@@ -3,7 +3,7 @@
 #include "console/disk_name.h"
 #include "quest/order/data_file_format.h"
 #include "quest/order/order_common.h"
-#include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 

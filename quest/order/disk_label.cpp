@@ -1,7 +1,7 @@
 #include "quest/order/disk_label.h"
 
 #include "quest/order/order_common.h"
-#include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

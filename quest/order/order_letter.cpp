@@ -2,6 +2,7 @@
 
 #include "quest/order/order_common.h"
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

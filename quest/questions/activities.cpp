@@ -3,6 +3,7 @@
 #include <string>
 
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

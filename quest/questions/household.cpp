@@ -1,6 +1,7 @@
 #include "quest/questions/household.h"
 
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

@@ -1,6 +1,7 @@
 #include "quest/questions/moisture.h"
 
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 void AskMoisture(Console& c, AnswerSheet& s) {

@@ -4,6 +4,7 @@
 
 #include "console/rounding.h"
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 namespace {

@@ -20,26 +20,6 @@ T Loop(Console& c, const Question& q, Read read, Test test) {
 
 }  // namespace
 
-void ClearAndBlankLine(Console& c) {
-  c.clear();
-  c.blankLine();
-}
-
-void ClearAndCapitalHint(Console& c) {
-  c.clear();
-  c.msgCapitalHint();
-}
-
-void ClearAndNumberHint(Console& c) {
-  c.clear();
-  c.msgNumberHint();
-}
-
-void ClearAndRarelyOftenHint(Console& c) {
-  c.clear();
-  c.msgRarelyOftenHint();
-}
-
 Step Say(std::string text) {
   return [text = std::move(text)](Console& c) { c.line(text); };
 }

@@ -22,13 +22,6 @@ struct Question {
   Step correction;  // after a refused answer; nothing when empty
 };
 
-// Opening steps many screens share: *clear* and a blank line; *clear* and a hint screen (which
-// clears again: the question's first step is written as the question writes it).
-void ClearAndBlankLine(Console& c);
-void ClearAndCapitalHint(Console& c);
-void ClearAndNumberHint(Console& c);
-void ClearAndRarelyOftenHint(Console& c);
-
 // A correction that is a line of the question's own.
 Step Say(std::string text);
 

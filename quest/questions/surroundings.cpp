@@ -1,6 +1,7 @@
 #include "quest/questions/surroundings.h"
 
 #include "quest/questions/question.h"
+#include "quest/screens/opening_steps.h"
 
 namespace holventa {
 // No question of this section has a correction of its own: a refused answer just brings the

@@ -1,14 +1,18 @@
 // holquest's printer modules: a run loads the libraries of the one printer its target names, and
 // nothing of the others (the PDF printer's only once it prints); the modules come from the program's own folder only; a module that cannot
 // be loaded stops the program with one line before the terminal is touched.
+#include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "build_settings.h"
@@ -36,6 +40,24 @@ std::string Mapped(pid_t pid, const std::string& part) {
     if (found.find(path) == std::string::npos) found += path;
   }
   return found;
+}
+
+// How far into the shared object `file` the pages that the loader maps from it reach: the end of
+// its last loadable segment's bytes in the file.
+std::uintmax_t MappedFromTheFile(const fs::path& file) {
+  const std::string bytes = ReadFile(file);
+  Elf64_Ehdr header{};
+  if (bytes.size() < sizeof header) return 0;
+  std::memcpy(&header, bytes.data(), sizeof header);
+  std::uintmax_t end = 0;
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr ph{};
+    const size_t at = header.e_phoff + i * sizeof ph;
+    if (at + sizeof ph > bytes.size()) return 0;
+    std::memcpy(&ph, bytes.data() + at, sizeof ph);
+    if (ph.p_type == PT_LOAD) end = std::max<std::uintmax_t>(end, ph.p_offset + ph.p_filesz);
+  }
+  return end;
 }
 
 TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
@@ -102,9 +124,10 @@ TEST_F(HolquestPrinterModules, ARunLoadsTheLibrariesOfItsOwnPrinterOnly) {
 // A copy of holquest whose modules' folder lacks the module, or holds one that is broken, of
 // another module interface, another printer's, or one whose library is missing. The working folder holds
 // good copies of the modules, and LD_LIBRARY_PATH names the build's modules' folder: neither is
-// looked at. The program says so in one line on standard error and ends with status 1, with not
-// a byte on the terminal and no drive A: made. A module that is not a whole regular file of
-// root's or the user's is never handed to the loader (a file cut short crashed it; a FIFO blocked).
+// looked at. The program says so in one line on standard error (the loader's own words where it
+// refuses) and ends with status 1, with not a byte on the terminal and no drive A: made. A module
+// that is not a regular file of root's or the user's is never handed to the loader (a FIFO
+// blocked it); one cut short inside what the loader maps crashed it, and is refused all the same.
 TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheTerminal) {
   const fs::path built = ModuleFolder(HOLQUEST_BINARY);
   struct Row {
@@ -129,12 +152,21 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
        "cannot open shared object file: Too many levels of symbolic links"},
   };
   std::vector<Row> table(std::begin(rows), std::end(rows));
-  // Cut short inside the ELF header, after it, inside the program's pages, at the section headers.
-  const std::uintmax_t whole = fs::file_size(built / "printer_pdf.so");
-  for (const std::uintmax_t cut :
-       {std::uintmax_t{10}, std::uintmax_t{64}, std::uintmax_t{4096}, whole / 2, whole - 1}) {
-    table.push_back({"cut at " + std::to_string(cut), "pdf:run.pdf", "cut",
-                     "it is cut short (" + std::to_string(cut) + " bytes)", cut});
+  // Cut short inside the ELF header, in its program headers, and inside the pages the loader maps
+  // from the file: at their second page, halfway, and before their last page.
+  const std::string crashed = "loading it crashed (Bus error): the file is damaged or cut short";
+  const auto page = static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintmax_t mapped = MappedFromTheFile(built / "printer_pdf.so");
+  ASSERT_GT(mapped, 3 * page);
+  const std::pair<std::uintmax_t, std::string> cuts[] = {
+      {10, "file too short"},
+      {64, "cannot read file data"},
+      {page, crashed},
+      {mapped / 2, crashed},
+      {(mapped - 1) / page * page, crashed},
+  };
+  for (const auto& [cut, why] : cuts) {
+    table.push_back({"cut at " + std::to_string(cut), "pdf:run.pdf", "cut", why, cut});
   }
   if (::geteuid() == 0) {
     table.push_back({"another user's", "pdf:run.pdf", "nobody's",
@@ -190,21 +222,23 @@ TEST_F(HolquestPrinterModules, AModuleThatCannotBeLoadedEndsTheProgramBeforeTheT
   }
 }
 
-// A PDF module whose fault shows only when it is loaded (here: of another interface, without the
-// section that would tell it at start) lets the run start; when the report prints, the printer
-// fails as a printer does, and the run goes on to the order with nothing printed.
-TEST_F(HolquestPrinterModules, AModuleThatFailsOnlyWhenLoadedIsAPrinterThatFails) {
-  const std::string binary = holquestCopy("unsaid", false);
+// A PDF module that can no longer be loaded when the run first prints (replaced after the start by
+// one of another interface) is a printer that fails, as a printer does: the printer message, and
+// nothing printed; the run maps nothing of the module.
+TEST_F(HolquestPrinterModules, AModuleThatFailsOnlyWhenPrintingIsAPrinterThatFails) {
+  const std::string binary = holquestCopy("replaced");
   const fs::path module = ModuleFolder(binary) / "printer_pdf.so";
-  fs::create_directories(module.parent_path());
-  fs::copy_file(MODULE_OTHER_INTERFACE_UNSAID, module);
   Launch launch{{"--printer=pdf:" + dir_ + "/run.pdf"}, {}};
   launch.stderrFile = dir_ + "/stderr";
-  PtySession s(binary, folder("unsaid work"), launch);
+  PtySession s(binary, folder("replaced work"), launch);
+  ASSERT_TRUE(s.waitForPrompt("Enter your complete name", 10, 44)) << s.screenText();
+  fs::copy_file(MODULE_OTHER_INTERFACE, module.string() + ".new");
+  fs::rename(module.string() + ".new", module);
   AnswerUpToTheReport(s);
   EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
   s.type("\r");
   ASSERT_TRUE(s.waitFor("SERIOUS ERROR: HAVE YOUR PRINTER READY TO START")) << s.screenText();
+  EXPECT_EQ(Mapped(s.pid(), "/printer_"), "");
   s.type("\x03");
   EXPECT_EQ(s.waitForExit(), 130);
   EXPECT_FALSE(fs::exists(dir_ + "/run.pdf"));

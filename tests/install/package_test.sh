@@ -91,11 +91,13 @@ done
 [[ $depends_holventa_printer_cups =~ (^|[ ,])libcups2\ \( ]] || fail "no libcups2: '$depends_holventa_printer_cups'"
 [[ $depends_holventa_printer_pdf =~ (^|[ ,])libpangocairo-1\.0-0\ \( ]] || fail "no pangocairo: '$depends_holventa_printer_pdf'"
 [[ $depends_holventa_printer_pdf =~ (^|[ ,])fonts-dejavu-core($|,) ]] || fail "no font: '$depends_holventa_printer_pdf'"
-# holventa-web: the holquest and the PDF printer of its release, and the font it serves.
+# holventa-web: the holquest and the PDF printer of its release, the font it serves, nettle.
 [[ $depends_holventa_web =~ (^|, )holventa\ \(=\ $version\)(,|$) ]] &&
   [[ $depends_holventa_web =~ (^|, )holventa-printer-pdf\ \(=\ $version\)(,|$) ]] &&
   [[ $depends_holventa_web =~ (^|[ ,])fonts-dejavu-core($|,) ]] ||
   fail "holventa-web's Depends: '$depends_holventa_web'"
+# holweb links nettle (the tokens' hash): dpkg-shlibdeps names its library.
+[[ $depends_holventa_web =~ (^|[ ,])libnettle8($|,| \() ]] || fail "holventa-web does not depend on libnettle8: '$depends_holventa_web'"
 # holventa-lab: SQLite's and libpq's libraries, and nothing of the questionnaire's.
 [[ $depends_holventa_lab =~ (^|[ ,])libsqlite3-0\ \( ]] && [[ $depends_holventa_lab =~ (^|[ ,])libpq5\ \( ]] ||
   fail "holventa-lab's Depends: '$depends_holventa_lab'"

@@ -659,7 +659,7 @@ def program_of(web, folder):
 
 def folder_of(web, sock):
     """The folder of the session of `sock`, found by its downloads' name in the record."""
-    token_hash = __import__("hashlib").sha1(token_of(sock).encode()).hexdigest()
+    token_hash = __import__("hashlib").sha256(token_of(sock).encode()).hexdigest()
     for folder in web.sessions():
         try:
             with open(os.path.join(folder, "holweb.session")) as f:
@@ -1091,6 +1091,72 @@ class Restart(unittest.TestCase):
                                 timeout=TIMEOUT)
         self.assertEqual(second.returncode, 1)
         self.assertIn(b"is used by another holweb", second.stderr)
+
+    def test_a_record_an_earlier_holweb_left_goes_on_and_is_written_anew(self):
+        # The holweb before an upgrade kept the token's SHA-1 (the record's version 1): each
+        # interview goes on, for the page that names its token or for its return code, and its
+        # record is version 2 from then on. Until a page comes back the record stays as it was,
+        # across restarts.
+        steps = Reference.get().steps
+        self.said = ""
+        pages = [session(self.web) for _ in ["by its token", "by its return code"]]
+        tokens = [token_of(page) for page in pages]
+        for step in steps[:4]:
+            for page in pages:
+                typed(page, step["keys"])
+                shows(page, step)
+        code = return_code_of(pages[1])[0]
+        folders = [folder_of(self.web, page) for page in pages]
+        records = [os.path.join(folder, "holweb.session") for folder in folders]
+
+        def version(record, n, token):
+            """Whether `record` is of version `n`, for `token`."""
+            with open(record) as f:
+                head = f.read().split("\n", 2)[:2]
+            digest = {1: hashlib.sha1, 2: hashlib.sha256}[n]
+            return head == ["holweb-session %d" % n, "token " + digest(token.encode()).hexdigest()]
+
+        def earlier_holweb():
+            for record, token in zip(records, tokens):
+                with open(record) as f:
+                    text = f.read()
+                sha1 = hashlib.sha1(token.encode()).hexdigest()
+                with open(record, "w") as f:
+                    f.write("holweb-session 1\ntoken %s\n" % sha1 + text.split("\n", 2)[2])
+
+        for page in pages:
+            page.close()
+        self.again("stop", meanwhile=earlier_holweb)
+        self.again("stop")
+        for record, token in zip(records, tokens):
+            self.assertTrue(version(record, 1, token), record)
+        # Another token is no way into them.
+        stranger = session(self.web, tokens[0][:-4] + "0000")
+        self.assertNotIn("JOHN", stranger.text)
+        stranger.send("k break")
+        stranger.wait_for("\nend 130\n")
+        stranger.close()
+        status, body = post_code(self.web, code)
+        self.assertEqual(status, 200)
+        tokens[1] = body.strip()
+        pages = [session(self.web, token) for token in tokens]
+        for page, token, record in zip(pages, tokens, records):
+            self.assertTrue(page.text.startswith("session %s\n" % token))
+            shows(page, steps[3])
+            self.assertTrue(version(record, 2, token), record)
+        for step in steps[4:9]:  # to the summary report printed, downloaded with the token
+            for page in pages:
+                typed(page, step["keys"])
+                shows(page, step)
+        for page in pages:
+            self.download(page, "pages")
+            page.close()
+        self.again("stop")
+        for token in tokens:
+            page = session(self.web, token)
+            shows(page, steps[8])
+            page.close()
+        self.assertEqual(len(children(self.web)), 2)
 
     def test_the_interviews_that_ran_go_on_where_they_stood(self):
         ref = Reference.get()
