@@ -1,4 +1,5 @@
-// SHA-256 (FIPS 180-4), by which the store knows a data file it already holds.
+// SHA-256 (nettle's): how the store knows a data file it already holds, and what holweb keeps of
+// its secrets (a hash it can compare a secret with, from which the secret cannot be had back).
 #pragma once
 
 #include <string>

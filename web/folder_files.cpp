@@ -10,7 +10,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "web/sha256.h"
+#include "store/sha256.h"
 
 namespace holventa::web {
 

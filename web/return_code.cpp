@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "web/sha256.h"
+#include "store/sha256.h"
 
 namespace holventa::web {
 

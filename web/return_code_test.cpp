@@ -6,7 +6,7 @@
 #include <regex>
 #include <set>
 
-#include "web/sha256.h"
+#include "store/sha256.h"
 
 namespace holventa::web {
 namespace {
