@@ -155,6 +155,11 @@ bool CellMirror::apply(std::string_view line) {
     journalState_ = std::string(line.substr(2));
     return true;
   }
+  if (line == "d" || (line.starts_with("d ") && line.size() > 2)) {
+    deviceWait_ = line == "d" ? "" : std::string(line.substr(2));
+    ++deviceWaitsSaid_;
+    return true;
+  }
   if (line.starts_with("c ")) {
     const auto f = Fields(line.substr(2), 2);
     if (!f) return false;

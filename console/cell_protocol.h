@@ -20,6 +20,9 @@
 //   j TEXT                        the journal's state, for a line beside the screen: TEXT is a
 //                                 sentence (the journal cannot be written and answers are not
 //                                 kept, or it is written again); the next j takes its place
+//   d TEXT                        a device (the printer) has kept the program waiting a while:
+//                                 TEXT says so, for a line beside the screen, until the next d
+//   d                             that wait is over
 //   e                             the interview is over and its outputs are in place; the
 //                                 program removes its journal once the display answers e (a
 //                                 display that does not answer leaves the journal, so that a
@@ -36,7 +39,9 @@
 //   e                             the end is recorded
 // A line the program cannot read is one refused key (an e before the program's e too); after
 // the program's e, every line but e is passed over. The end of the input (the descriptor
-// closed) ends the program as a hang-up does (129).
+// closed) ends the program as a hang-up does (129). Keys are taken in order while the program
+// waits for one; a break, and the end of the input, also while it waits on anything else (a
+// printer, drive A:), at once, as the terminal's Ctrl+C and hang-up are signals.
 //
 // Between holweb and its page the program's lines pass as they are, in WebSocket text
 // messages of one or more lines, and holweb adds its own:
@@ -112,6 +117,10 @@ class CellMirror {
   int beeps() const { return beeps_; }
   // The TEXT of the last `j`: the journal's state; empty before one.
   const std::string& journalState() const { return journalState_; }
+  // The TEXT of the last `d`: a device's wait; empty before one and once it is over.
+  const std::string& deviceWait() const { return deviceWait_; }
+  // How many `d` came, either form.
+  int deviceWaitsSaid() const { return deviceWaitsSaid_; }
 
  private:
   std::array<std::array<char32_t, Screen::kCols>, Screen::kRows> chars_{};
@@ -121,6 +130,8 @@ class CellMirror {
   bool end_ = false;
   int frames_ = 0, waits_ = 0, beeps_ = 0;
   std::string journalState_;
+  std::string deviceWait_;
+  int deviceWaitsSaid_ = 0;
 };
 
 }  // namespace holventa

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "console/cell_protocol.h"
@@ -23,11 +24,79 @@ namespace {
 // A key message is a few characters; a line longer than this is no message, and is dropped
 // (one refused key) rather than kept growing.
 constexpr size_t kLongestMessage = 4096;
+// What is read of the socket while the program waits on a device, at most: the keys typed
+// meanwhile (holweb lets a few hundred through in a wait), taken in order once it reads keys
+// again. Past it the socket is left until then.
+constexpr size_t kHeldWhileBusy = 64 * 1024;
 
 }  // namespace
 
+struct CellDisplay::ReadingKeys {
+  explicit ReadingKeys(CellDisplay& d) : display(d) { display.readingKeys_ = true; }
+  ~ReadingKeys() { display.readingKeys_ = false; }
+  CellDisplay& display;
+};
+
 CellDisplay::CellDisplay(int fd) : fd_(fd) {
   send(std::string(kCellProtocolHello) + "\n");
+  WatchEndingInput(this);
+  ListenToDeviceWaits(this);
+}
+
+CellDisplay::~CellDisplay() {
+  WatchEndingInput(nullptr);
+  ListenToDeviceWaits(nullptr);
+}
+
+int CellDisplay::endingFd() const {
+  return readingKeys_ || gone_ || input_.size() >= kHeldWhileBusy ? -1 : fd_;
+}
+
+// Outside the key loop: what came is read and kept, and its whole lines are looked through for
+// a break, in order; the key loop takes them all later (if nothing ended the program first).
+int CellDisplay::endingSignal() noexcept {
+  if (readingKeys_) return 0;
+  try {
+    while (!gone_ && input_.size() < kHeldWhileBusy) {
+      char buf[512];
+      const ssize_t got = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+      if (got > 0) {
+        input_.append(buf, static_cast<size_t>(got));
+        continue;
+      }
+      if (got < 0 && errno == EINTR) continue;
+      if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) gone_ = true;
+      break;
+    }
+    for (size_t end; (end = input_.find('\n', scanned_)) != std::string::npos; scanned_ = end + 1) {
+      for (const Key& key :
+           KeysOfMessage(std::string_view(input_).substr(scanned_, end - scanned_))) {
+        if (key.kind == Key::kBreak) return SIGINT;
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;  // the key loop reads the rest
+  }
+  return gone_ ? SIGHUP : 0;
+}
+
+// The screen as it stands when the program begins to wait on a device; nothing is sent when it
+// has not changed since it was last sent (a slow printer waits at many of its lines).
+void CellDisplay::deviceWaitBegins() {
+  if (screen_ == nullptr || readingKeys_) return;
+  bool changed = screen_->cursorRow() != sentRow_ || screen_->cursorCol() != sentCol_;
+  for (int r = 1; r <= Screen::kRows && !changed; ++r) changed = !screen_->changed(r).empty();
+  if (changed) present(*screen_);
+}
+
+void CellDisplay::deviceStillWaiting(std::string_view sentence) {
+  std::string message = "d ";
+  for (const char c : sentence) message += c >= 32 && c < 127 ? c : '?';
+  send(message + "\n");
+}
+
+void CellDisplay::deviceWaitOver() {
+  send("d\n");
 }
 
 void CellDisplay::send(const std::string& bytes) {
@@ -46,8 +115,11 @@ void CellDisplay::send(const std::string& bytes) {
 }
 
 void CellDisplay::present(Screen& screen) {
+  screen_ = &screen;
   const std::string frame = CellFrame(screen);
   screen.clearMarks();
+  sentRow_ = screen.cursorRow();
+  sentCol_ = screen.cursorCol();
   send(frame);
 }
 
@@ -84,6 +156,7 @@ bool CellDisplay::waitForInput(int timeoutMs) {
 // Reads what has come on the socket within `waitMs` (any key message is a key waiting, taken later
 // by nextKey); signals are attended to as while waiting for a key.
 bool CellDisplay::keyWaiting(int waitMs) {
+  const ReadingKeys reading(*this);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (next_ < keys_.size() || input_.find('\n') != std::string::npos) return true;
@@ -95,6 +168,8 @@ bool CellDisplay::keyWaiting(int waitMs) {
 
 // As on the terminal, keys that came together are all taken before the screen is sent again.
 Key CellDisplay::nextKey(Screen& screen) {
+  const ReadingKeys reading(*this);
+  if (gone_) throw BreakPressed{129};  // seen while the program did something else
   bool shown = false;
   for (;;) {
     if (next_ < keys_.size()) {
@@ -107,10 +182,12 @@ Key CellDisplay::nextKey(Screen& screen) {
     if (const size_t end = input_.find('\n'); end != std::string::npos) {
       keys_ = KeysOfMessage(std::string_view(input_).substr(0, end));
       input_.erase(0, end + 1);
+      scanned_ = scanned_ > end ? scanned_ - (end + 1) : 0;
       continue;
     }
     if (input_.size() > kLongestMessage) {
       input_.clear();
+      scanned_ = 0;
       keys_.push_back(Key{Key::kRefused, 0});
       continue;
     }

@@ -1,7 +1,10 @@
 // The screen as cells over a socket, for holweb (console/cell_protocol.h): the second display
 // beside the terminal. Before each blocking read it sends what changed on the screen model and
 // the cursor, then reads key messages. No terminal is touched: the program's standard input,
-// output and error are left as they are.
+// output and error are left as they are. While the program waits on anything but a key (a printer
+// that stalls, drive A:), the socket is the program's ending input (devices/signals.h): a break
+// or the other side gone ends it at once, as Ctrl+C or a hang-up does on the terminal; and a
+// device that keeps it waiting is said beside the screen (`d`).
 #pragma once
 
 #include <functional>
@@ -11,13 +14,17 @@
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/keyboard.h"
+#include "devices/signals.h"
 
 namespace holventa {
 
-class CellDisplay : public Keyboard {
+class CellDisplay : public Keyboard, private EndingInput, private DeviceWaitListener {
  public:
   // Sends the protocol's first line on `fd`, which stays the caller's.
   explicit CellDisplay(int fd);
+  ~CellDisplay() override;
+  CellDisplay(const CellDisplay&) = delete;
+  CellDisplay& operator=(const CellDisplay&) = delete;
 
   Key nextKey(Screen& screen) override;
   void show(Screen& screen) override;
@@ -28,6 +35,13 @@ class CellDisplay : public Keyboard {
 
  private:
   void present(Screen& screen);
+  int endingFd() const override;
+  int endingSignal() noexcept override;
+  void deviceWaitBegins() override;
+  void deviceStillWaiting(std::string_view sentence) override;
+  void deviceWaitOver() override;
+  // The key loop reads the socket itself for as long as this stands.
+  struct ReadingKeys;
   // Waits up to `timeoutMs` (-1: no limit) for the socket or a signal: what came is added to
   // `input_`, a signal attended to. False when the time ran out; the other side gone ends the
   // program as a hang-up does.
@@ -36,9 +50,14 @@ class CellDisplay : public Keyboard {
   void send(const std::string& bytes);
 
   int fd_;
-  std::string input_;      // bytes read and not yet a whole line
+  std::string input_;      // bytes read and not yet taken as keys
   std::vector<Key> keys_;  // keys read and not yet taken
   size_t next_ = 0;
+  size_t scanned_ = 0;             // the whole lines of input_ before it hold no break
+  bool readingKeys_ = false;       // the key loop has the socket
+  bool gone_ = false;              // the other side closed it, seen outside the key loop
+  Screen* screen_ = nullptr;       // the screen last sent
+  int sentRow_ = 0, sentCol_ = 0;  // the cursor last sent
 };
 
 // Runs a program on the cell display on `fd`, with `clock`: as RunOnTerminal, with the same exit

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/ends.h"
 #include "devices/module_host.h"
+#include "devices/signals.h"
 
 namespace holventa {
 namespace {
@@ -135,6 +137,76 @@ Readiness CheckPrinterTarget(const PrinterTarget& target) {
       break;
   }
   return CheckPath(target.value);
+}
+
+namespace {
+
+// A run ended in a call to the printer: while the printer kept it waiting, and how long, or
+// while it printed.
+std::string EndedWhy(const DeviceCall& call) {
+  if (!call.hasWaited()) return "the run was ended while it printed";
+  const long seconds = std::chrono::duration_cast<std::chrono::seconds>(call.waited()).count();
+  std::string why = "the run was ended while it waited for the printer";
+  if (seconds >= 1) {
+    why += " (" + std::to_string(seconds) + (seconds == 1 ? " second)" : " seconds)");
+  }
+  return why;
+}
+
+}  // namespace
+
+void WatchedPrinterSink::beginDocument(std::string_view title) {
+  current_ = UnprintedDocument{std::string(title), 0, "", false};
+  watch([&] { sink_->beginDocument(title); }, false);
+}
+
+void WatchedPrinterSink::writeLine(std::string_view line) {
+  watch([&] { sink_->writeLine(line); }, false);
+  if (current_ && printsLineByLine()) ++current_->linesPrinted;
+}
+
+void WatchedPrinterSink::endDocument() {
+  watch([&] { sink_->endDocument(); }, true);
+}
+
+void WatchedPrinterSink::abandonDocument() {
+  sink_->abandonDocument();
+  current_.reset();
+}
+
+std::optional<UnprintedDocument> WatchedPrinterSink::unprinted() const {
+  if (current_) {
+    UnprintedDocument cut = *current_;
+    cut.why = "the run was ended while it printed";
+    return cut;
+  }
+  return unprinted_;
+}
+
+void WatchedPrinterSink::lost(std::string why, bool printerFailed) {
+  unprinted_ = current_.value_or(UnprintedDocument{"printout", 0, "", false});
+  unprinted_->why = std::move(why);
+  unprinted_->printerFailed = printerFailed;
+  current_.reset();
+}
+
+template <class Call>
+void WatchedPrinterSink::watch(Call call, bool documentComplete) {
+  DeviceCall device{std::string(kWaitSentence)};  // the waits change it
+  try {
+    call();
+  } catch (const PrinterFault& fault) {
+    notReady_ = FaultReason(fault.what());
+    lost(fault.what(), true);
+    throw;
+  } catch (const BreakPressed&) {
+    lost(EndedWhy(device), false);
+    throw;
+  }
+  if (!documentComplete) return;
+  notReady_.reset();
+  if (current_ && unprinted_ && unprinted_->title == current_->title) unprinted_.reset();
+  current_.reset();
 }
 
 // The printers' failures name the printer first: "print queue Office: the queue is stopped",

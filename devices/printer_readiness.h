@@ -23,21 +23,30 @@ std::string TargetName(const PrinterTarget& target);
 // its module (throws PrinterModuleError when that cannot be loaded).
 Readiness CheckPrinterTarget(const PrinterTarget& target);
 
+// A document that was not printed whole: its title, how many of its lines reached the printer
+// (for a printer that takes lines as they come; a spooler or a PDF file takes a document whole or
+// nothing), and why the rest did not.
+struct UnprintedDocument {
+  std::string title;
+  int linesPrinted = 0;
+  std::string why;
+  bool printerFailed = false;  // `why` is a printer failure (else the run ended meanwhile)
+};
+
 // The printer of the run, passing everything to `sink`, and keeping the last failure until a
-// document has printed after it: while it is kept, the printer is not ready.
+// document has printed after it: while it is kept, the printer is not ready. It also keeps the
+// last document that was not printed whole until it is printed whole, and each of its calls is
+// a device call (devices/signals.h): a printer that keeps the program waiting is said beside the
+// screen.
 class WatchedPrinterSink : public DevicePrinterSink {
  public:
   WatchedPrinterSink(std::unique_ptr<DevicePrinterSink> sink, PrinterTarget target)
       : sink_(std::move(sink)), target_(std::move(target)) {}
 
-  void beginDocument(std::string_view title) override { sink_->beginDocument(title); }
-  void writeLine(std::string_view line) override {
-    watch([&] { sink_->writeLine(line); }, false);
-  }
-  void endDocument() override {
-    watch([&] { sink_->endDocument(); }, true);
-  }
-  void abandonDocument() override { sink_->abandonDocument(); }
+  void beginDocument(std::string_view title) override;
+  void writeLine(std::string_view line) override;
+  void endDocument() override;
+  void abandonDocument() override;
   std::string pagesWentTo() const override { return sink_->pagesWentTo(); }
   void finish() override { sink_->finish(); }
   std::string notPrinted() const override { return sink_->notPrinted(); }
@@ -46,26 +55,31 @@ class WatchedPrinterSink : public DevicePrinterSink {
   // Why the printer was not ready at its last attempt ("the queue is stopped"); nothing when it
   // printed, or was never tried.
   const std::optional<std::string>& notReady() const { return notReady_; }
+  // The last document that failed, or that the run ended in, and that was not printed whole
+  // afterwards; nothing when every document begun was printed whole.
+  std::optional<UnprintedDocument> unprinted() const;
+
+  // What the display says while the printer keeps the program waiting.
+  static constexpr std::string_view kWaitSentence =
+      "The printer is not taking what is printed: waiting for it (is it on-line?)";
 
  private:
-  // A complete document has printed (a sink that gathers its lines takes every line until then,
-  // ready or not).
+  // One call to the sink; `documentComplete`: it ends the document (a sink that gathers its
+  // lines takes every line until then, ready or not).
   template <class Call>
-  void watch(Call call, bool documentComplete) {
-    try {
-      call();
-      if (documentComplete) notReady_.reset();
-    } catch (const PrinterFault& fault) {
-      notReady_ = FaultReason(fault.what());
-      throw;
-    }
-  }
+  void watch(Call call, bool documentComplete);
   // The failure without the printer's name, which the line at the end names already.
   std::string FaultReason(std::string_view what) const;
+  // A printer of this kind prints each line as it takes it (a file, a device, a pipe).
+  bool printsLineByLine() const { return target_.kind == PrinterTarget::Kind::kPath; }
+  // The document in progress was not printed whole, for `why`.
+  void lost(std::string why, bool printerFailed);
 
   std::unique_ptr<DevicePrinterSink> sink_;
   PrinterTarget target_;
   std::optional<std::string> notReady_;
+  std::optional<UnprintedDocument> unprinted_;
+  std::optional<UnprintedDocument> current_;  // the document begun, until it ends
 };
 
 }  // namespace holventa

@@ -31,6 +31,9 @@ int gEndCancel = 0;
 volatile sig_atomic_t gShutFd = -1;
 int gWakePipe[2] = {-1, -1};
 SignalListener* gListener = nullptr;
+EndingInput* gEndingInput = nullptr;
+DeviceWaitListener* gDeviceWaitListener = nullptr;
+DeviceCall* gDeviceCall = nullptr;
 
 void Wake() {
   const int saved = errno;
@@ -49,6 +52,12 @@ extern "C" void OnEndSignal(int sig) {
   if (gShutFd >= 0) shutdown(gShutFd, SHUT_RDWR);
   errno = saved;
   Wake();
+}
+
+// A break or a hang-up on the display's input is that signal come now.
+void TakeEndingInput() {
+  if (gEndingInput == nullptr || gEndSignal) return;
+  if (const int sig = gEndingInput->endingSignal(); sig != 0) OnEndSignal(sig);
 }
 // SIGQUIT that the terminal sent for Ctrl+\ (the kernel's, not another program's): the key came
 // while the terminal had the shell's mode, in the moment around a suspend, where the key sends
@@ -168,6 +177,48 @@ int SignalWakeFd() {
   return gWakePipe[0];
 }
 
+void TendDeviceCall() {
+  DeviceCall* call = gDeviceCall;
+  if (call == nullptr || call->said_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!call->waiting_) {
+    call->waiting_ = true;
+    call->began_ = now;
+    if (gDeviceWaitListener) gDeviceWaitListener->deviceWaitBegins();
+  } else if (now - call->began_ >= kSayDeviceWaitAfter) {
+    call->said_ = true;
+    if (gDeviceWaitListener) gDeviceWaitListener->deviceStillWaiting(call->sentence_);
+  }
+}
+
+DeviceCall::DeviceCall(std::string sentence) : sentence_(std::move(sentence)), outer_(gDeviceCall) {
+  gDeviceCall = this;
+}
+
+DeviceCall::~DeviceCall() {
+  gDeviceCall = outer_;
+  if (!said_ || gDeviceWaitListener == nullptr) return;
+  try {
+    gDeviceWaitListener->deviceWaitOver();
+  } catch (...) {
+    // A display that has gone takes nothing more; what ends the program is already on its way.
+  }
+}
+
+std::chrono::milliseconds DeviceCall::waited() const {
+  if (!waiting_) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               began_);
+}
+
+void WatchEndingInput(EndingInput* input) {
+  gEndingInput = input;
+}
+
+void ListenToDeviceWaits(DeviceWaitListener* listener) {
+  gDeviceWaitListener = listener;
+}
+
 void AttendSignals() {
   if (gWakePipe[0] >= 0) {
     char drained[64];
@@ -175,6 +226,7 @@ void AttendSignals() {
     }
   }
   EndIfSignalled();
+  TendDeviceCall();
   if (gSuspend) {
     gSuspend = 0;
     if (gListener) {
@@ -223,6 +275,7 @@ bool StopWouldBeDropped() {
 }
 
 void EndIfSignalled() {
+  TakeEndingInput();
   if (gEndSignal) throw BreakPressed{EndStatus(gEndSignal)};
 }
 
@@ -245,8 +298,16 @@ bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadl
       if (deadline <= steady_clock::now()) return false;
       timeout = static_cast<int>(std::min<milliseconds::rep>(left.count(), 60000));
     }
-    pollfd pfd[2] = {{fd, events, 0}, {gWakePipe[0], POLLIN, 0}};
-    const int n = poll(pfd, 2, timeout);
+    // A device call that has not said so yet wakes when it is time to.
+    if (const DeviceCall* call = gDeviceCall; call != nullptr && !call->said()) {
+      const auto say = duration_cast<milliseconds>(kSayDeviceWaitAfter - call->waited()) + 1ms;
+      const int until = static_cast<int>(std::max<milliseconds::rep>(say.count(), 0));
+      if (timeout < 0 || until < timeout) timeout = until;
+    }
+    pollfd pfd[3] = {{fd, events, 0},
+                     {gWakePipe[0], POLLIN, 0},
+                     {gEndingInput ? gEndingInput->endingFd() : -1, POLLIN, 0}};
+    const int n = poll(pfd, 3, timeout);
     if (n < 0 && errno != EINTR) return true;  // the read or write after it tells what is wrong
     if (n > 0 && pfd[0].revents != 0) return true;
   }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <string_view>
 
 namespace holventa {
 
@@ -67,7 +69,81 @@ void ShutOnEndSignal(int socketFd);
 // Waits until `fd` is ready for `events` (poll's POLLIN, POLLOUT) or `deadline` has passed,
 // attending every signal meanwhile; fd -1 waits for the deadline alone. True when `fd` is ready
 // (or has an error or a hang-up, which the next read or write reports); false at the deadline.
+// The ending input is watched beside it, and a device call is told how long it waits.
 bool WaitReady(int fd, short events, std::chrono::steady_clock::time_point deadline);
+
+// A display's input that ends the program as an ending signal does, wherever it waits: the cell
+// display's CONTROL + BREAK and its other side gone come on its socket, which the display reads
+// only while it waits for a key. While the program waits on anything else (a printer that stalls,
+// the spooler, the clock) or works between two checks (drive A: between two lines), the waits and
+// the checks above ask the input, as they attend the signals: a break is then SIGINT (130) and the
+// other side gone SIGHUP (129), taken at once with everything a signal does.
+class EndingInput {
+ public:
+  // The descriptor to poll beside the wake-up pipe, -1 for none now (the display reads it
+  // itself, or holds as much as it keeps).
+  virtual int endingFd() const = 0;
+  // Takes what has come, without waiting: SIGINT for a break, SIGHUP for the other side gone, 0
+  // for neither (the keys are kept for the display to take in order).
+  virtual int endingSignal() noexcept = 0;
+
+ protected:
+  ~EndingInput() = default;
+};
+
+// The input asked from now on; nullptr: none.
+void WatchEndingInput(EndingInput* input);
+
+// What the display does while the program waits on a device.
+class DeviceWaitListener {
+ public:
+  // The program begins to wait on a device: the screen is drawn as it stands, so that what came
+  // before (the ENTER's echo, a letter drawn before it prints) shows while it waits.
+  virtual void deviceWaitBegins() = 0;
+  // The device has kept the program waiting kSayDeviceWaitAfter: `sentence` says so beside the
+  // screen, never on it.
+  virtual void deviceStillWaiting(std::string_view sentence) = 0;
+  // The wait said so is over (the device took it, failed, or the program ends).
+  virtual void deviceWaitOver() = 0;
+
+ protected:
+  ~DeviceWaitListener() = default;
+};
+
+// The listener from now on; nullptr: none.
+void ListenToDeviceWaits(DeviceWaitListener* listener);
+
+// How long a device keeps the program waiting before the display says so: a printer's own
+// pauses (a page fed, a buffer emptied) pass within it.
+inline constexpr std::chrono::milliseconds kSayDeviceWaitAfter{3000};
+
+// One call to a device that may wait (a printed line, a document handed to the spooler), named
+// by the sentence the display shows once it has kept the program waiting. Each time the call
+// waits (WaitReady, or a library's wait that attends the signals) the listener is told: when it
+// first waits, and kSayDeviceWaitAfter later; when the call returns, that the wait is over. A
+// call made inside another stands for it until it returns.
+class DeviceCall {
+ public:
+  explicit DeviceCall(std::string sentence);
+  ~DeviceCall();
+  DeviceCall(const DeviceCall&) = delete;
+  DeviceCall& operator=(const DeviceCall&) = delete;
+
+  // The call has waited on its device.
+  bool hasWaited() const { return waiting_; }
+  // How long the call has waited: from its first wait until now; zero when it has not waited.
+  std::chrono::milliseconds waited() const;
+  // The display has been told that the call keeps the program waiting.
+  bool said() const { return said_; }
+
+ private:
+  friend void TendDeviceCall();  // the waits' part (signals.cpp)
+  std::string sentence_;
+  std::chrono::steady_clock::time_point began_{};
+  bool waiting_ = false;
+  bool said_ = false;
+  DeviceCall* outer_;
+};
 
 // Ctrl+\ came as SIGQUIT from the terminal (in the shell's mode, around a suspend) since the last
 // call: the key, to be refused as in the program's own mode. SIGQUIT from another program still

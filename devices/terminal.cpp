@@ -111,7 +111,8 @@ struct Terminal::State {
   std::deque<Key> queued;
   Screen* shown = nullptr;  // the screen last drawn, drawn again after a resize or a stop
   bool resized = false;
-  std::string note;         // the line below the screen
+  std::string note;      // the line below the screen
+  std::string waitNote;  // a device's wait, said there in the note's place while it lasts
   bool noteDrawn = true;
 
   explicit State(bool u) : utf8(u), decoder(u) {}
@@ -216,9 +217,11 @@ struct Terminal::State {
     const int row = top + Screen::kRows;
     if (row >= LINES) return;
     const int width = std::min(Screen::kCols, COLS - left);
+    const std::string& said = waitNote.empty() ? note : waitNote;
     for (int x = 0; x < width; ++x) {
-      const std::uint8_t ch =
-          x < static_cast<int>(note.size()) ? static_cast<std::uint8_t>(note[static_cast<size_t>(x)]) : ' ';
+      const std::uint8_t ch = x < static_cast<int>(said.size())
+                                  ? static_cast<std::uint8_t>(said[static_cast<size_t>(x)])
+                                  : ' ';
       const cchar_t* cell = nullptr;
       cursesCell(Cell{ch, 7, kBorderBg}, &cell);
       mvadd_wch(row, left + x, cell);
@@ -294,9 +297,11 @@ Terminal::Terminal() {
   }
   FlushOncePerRefresh();
   InstallSignalHandlers(this);
+  ListenToDeviceWaits(this);
 }
 
 Terminal::~Terminal() {
+  ListenToDeviceWaits(nullptr);
   InstallSignalHandlers(nullptr);
   if (state_ && !state_->restored) {
     endwin();
@@ -376,9 +381,22 @@ void Terminal::beep() {
   ::beep();
 }
 
+namespace {
+
+std::string NoteText(std::string_view sentence) {
+  std::string out;
+  for (const char c : sentence) out += c >= 32 && c < 127 ? c : '?';
+  return out;
+}
+
+}  // namespace
+
 void Terminal::note(std::string_view sentence) {
-  state_->note.clear();
-  for (const char c : sentence) state_->note += c >= 32 && c < 127 ? c : '?';
+  state_->note = NoteText(sentence);
+  drawNoteNow();
+}
+
+void Terminal::drawNoteNow() {
   state_->noteDrawn = false;
   // At once, where the screen stands on the terminal now; else with the next frame that fits.
   if (state_->restored || !state_->fits || state_->placedLines == 0) return;
@@ -387,6 +405,21 @@ void Terminal::note(std::string_view sentence) {
   state_->drawNote();
   move(y, x);
   refresh();
+}
+
+void Terminal::deviceWaitBegins() {
+  if (state_->restored || state_->shown == nullptr) return;
+  state_->fits = present(*state_->shown);
+}
+
+void Terminal::deviceStillWaiting(std::string_view sentence) {
+  state_->waitNote = NoteText(sentence);
+  drawNoteNow();
+}
+
+void Terminal::deviceWaitOver() {
+  state_->waitNote.clear();
+  drawNoteNow();
 }
 
 bool Terminal::keyWaiting(int waitMs) {

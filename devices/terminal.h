@@ -19,7 +19,7 @@ struct NotATerminal : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class Terminal : public Keyboard, private SignalListener {
+class Terminal : public Keyboard, private SignalListener, private DeviceWaitListener {
  public:
   Terminal();
   ~Terminal() override;
@@ -30,7 +30,7 @@ class Terminal : public Keyboard, private SignalListener {
   void show(Screen& screen) override;
   void beep() override;
   // On the first row below the screen, where the terminal has one (a terminal of 80x25 has no
-  // room for it: nothing is shown).
+  // room for it: nothing is shown). A device's wait said there stands in its place while it lasts.
   void note(std::string_view sentence) override;
   // Polls the keyboard beside the signals until the time is up: a resize or a stop meanwhile is
   // attended and the wait goes on; an ending signal ends it (BreakPressed).
@@ -44,6 +44,13 @@ class Terminal : public Keyboard, private SignalListener {
   void suspend() override;
   void resized() override;
   void continued() override;
+  // The screen drawn as it stands when a device keeps the program waiting, and the wait said on
+  // the row below it (where there is one) until it is over.
+  void deviceWaitBegins() override;
+  void deviceStillWaiting(std::string_view sentence) override;
+  void deviceWaitOver() override;
+  // The row below the screen drawn again now, where the screen stands on the terminal.
+  void drawNoteNow();
   // Draws what changed in the model and takes its marks; false when the terminal is too small for
   // it (a notice shows instead).
   bool present(Screen& screen);

@@ -15,13 +15,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "console/ends.h"
 #include "console/printer.h"
+#include "devices/cell_display.h"
 #include "devices/file_printer.h"
+#include "devices/folder_drive.h"
 #include "devices/signals.h"
 #include "devices/spooler_printer.h"
 #include "devices/system_clock.h"
@@ -226,6 +230,111 @@ TEST_F(Waits, ANoticeStandsItsFullTimeUnlessTheProgramIsEnded) {
     } else {
       EXPECT_LE(outcome.hundredths, 20) << "the end waited for the notice";
     }
+  }
+}
+
+// The cell display's break and its other side gone end the program wherever it waits or checks
+// for an end as Ctrl+C and a hang-up do: a printer's stall, the clock's wait, drive A: between
+// two lines. Keys typed meanwhile end nothing and are taken in order afterwards. Each case in a
+// child, which tells the parent when its wait has begun; the parent then types.
+struct DisplayRow {
+  const char* name;
+  const char* wait;   // "printer", "clock" or "drive"
+  const char* typed;  // nullptr: the display closes the socket
+  int exitStatus;     // 0: the wait runs to its end and the keys are taken after it
+};
+
+TEST_F(Waits, TheCellDisplaysBreakAndHangUpEndEveryWaitAsSignalsDo) {
+  const std::string spool = dir_ + "/spool";
+  ASSERT_EQ(mkfifo(spool.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir_ + "/A").c_str(), 0700), 0);
+  const DisplayRow rows[] = {
+      {"a break while the printer stalls", "printer", "s AB\nk break\n", 130},
+      {"the display gone while the printer stalls", "printer", nullptr, 129},
+      {"a break while the clock waits", "clock", "k break\n", 130},
+      {"a break while drive A: writes the data file", "drive", "k break\n", 130},
+      {"keys typed while the printer stalls", "printer", "s AB\n", 0},
+  };
+  for (const DisplayRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    int pair[2], report[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(pipe(report), 0);
+    const std::string wait = row.wait;
+    const pid_t child = fork();
+    if (child == 0) {
+      close(pair[0]);
+      close(report[0]);
+      InstallSignalHandlers(nullptr);
+      // What the child tells: 'r' once its wait begins, then how it ended and, for keys, the keys.
+      const auto tell = [&](const std::string& what) {
+        [[maybe_unused]] const ssize_t n = write(report[1], what.data(), what.size());
+      };
+      std::string told = "?";
+      try {
+        CellDisplay display(pair[1]);
+        if (wait == "printer") {
+          const int reader = open(spool.c_str(), O_RDONLY | O_NONBLOCK);
+          fcntl(reader, F_SETPIPE_SZ, 4096);
+          // Long enough for the parent to type whatever the machine's load, short for the test.
+          FilePrinterSink sink(spool, row.exitStatus == 0 ? 500ms : 60s);
+          tell("r");
+          try {
+            for (;;) sink.writeLine(std::string(78, 'x'));
+          } catch (const PrinterFault&) {
+            // The stall limit came first: the keys typed meanwhile, or what ends the program.
+            told = "fault ";
+            try {
+              Screen screen;
+              told += static_cast<char>(display.nextKey(screen).ch);
+              told += static_cast<char>(display.nextKey(screen).ch);
+            } catch (const BreakPressed& end) {
+              told += std::to_string(end.exitStatus);
+            }
+          }
+        } else if (wait == "clock") {
+          tell("r");
+          SystemClock().wait(60);
+          told = "waited";
+        } else {
+          FolderDrive drive(dir_ + "/A");
+          const std::unique_ptr<DriveFile> file = drive.create("A:\\DATA.LRG");
+          tell("r");
+          for (int line = 0; line < 60000; ++line) {
+            file->writeLine("a line of the data file");
+            std::this_thread::sleep_for(1ms);
+          }
+          told = "written";
+        }
+      } catch (const BreakPressed& end) {
+        told = std::to_string(end.exitStatus);
+      } catch (...) {
+        told = "error";
+      }
+      tell(told);
+      _exit(0);
+    }
+    close(pair[1]);
+    close(report[1]);
+    char buf[64];
+    ASSERT_EQ(read(report[0], buf, 1), 1);
+    EXPECT_EQ(buf[0], 'r');
+    char hello[32];
+    EXPECT_GT(read(pair[0], hello, sizeof hello), 0);  // the protocol's first line
+    if (row.typed != nullptr) {
+      ASSERT_EQ(write(pair[0], row.typed, strlen(row.typed)),
+                static_cast<ssize_t>(strlen(row.typed)));
+    } else {
+      close(pair[0]);
+    }
+    std::string told;
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) {
+      told.append(buf, static_cast<size_t>(n));
+    }
+    close(report[0]);
+    if (row.typed != nullptr) close(pair[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(told, row.exitStatus == 0 ? "fault AB" : std::to_string(row.exitStatus));
   }
 }
 

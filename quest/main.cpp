@@ -154,19 +154,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holquest: the printed pages went to %s\n", Printable(pages).c_str());
   }
   // Ended (Ctrl+C, a hang-up, SIGTERM) while the printer was not ready, at its message: the lines
-  // below say why. Otherwise a document the spooler failed to print, that nothing printed after,
-  // has its line here (the order for another country, which has no printer message to wait at).
+  // below say why. Otherwise a document that was not printed whole, and that nothing printed
+  // whole after, has its line here: the order for another country, which has no printer message
+  // to wait at, or a document the run ended in (while the printer kept it waiting).
   const bool endedNotReady = status != 0 && printer->notReady();
-  if (const std::string failed = printer->notPrinted(); !failed.empty() && !endedNotReady) {
-    std::fprintf(stderr, "holquest: %s\n", Printable(failed).c_str());
+  const std::optional<UnprintedDocument> unprinted = printer->unprinted();
+  const auto say = [](const std::string& lines) {
+    std::fputs(Printable(lines, true).c_str(), stderr);
+  };
+  if (unprinted && !endedNotReady) {
+    say(DocumentNotPrintedLine(unprinted->title, unprinted->linesPrinted, unprinted->why));
   }
   for (const std::string& file : drive.writtenFiles()) {
     std::fprintf(stderr, "holquest: the personal data file is %s\n", Printable(file).c_str());
   }
   if (endedNotReady) {
-    std::fputs(Printable(PrinterNotReadyLines(TargetName(cmd.printer), *printer->notReady()), true)
-                   .c_str(),
-               stderr);
+    say(PrinterNotReadyLines(TargetName(cmd.printer), *printer->notReady()));
+    // The document the printer failed in: why is the line above.
+    if (unprinted) {
+      say(DocumentNotPrintedLine(unprinted->title, unprinted->linesPrinted,
+                                 unprinted->printerFailed ? "" : unprinted->why));
+    }
   }
   // The outputs are in place: the journal goes (on the cell display, once the display has
   // recorded the end) or says what it keeps.

@@ -129,18 +129,20 @@ std::string WholeScreen(std::string_view drawn) {
 void ScreenRecord::add(std::string_view lines) {
   drawn_ += lines;
   if (drawn_.size() <= kMostKept) return;
-  // What the program said last of its journal stands beside the screen: it is kept too.
-  std::string journal;
-  for (size_t end = drawn_.size(); end > 0 && journal.empty();) {
+  // What the program said last of its journal, and of a device it waits on, stands beside the
+  // screen: it is kept too.
+  std::string journal, device;
+  for (size_t end = drawn_.size(); end > 0 && (journal.empty() || device.empty());) {
     const size_t before = end >= 2 ? drawn_.rfind('\n', end - 2) : std::string::npos;
     const size_t start = before == std::string::npos ? 0 : before + 1;
     const std::string_view line = std::string_view(drawn_).substr(start, end - start);
-    if (line.starts_with("j ") || line == "j\n") journal = line;
+    if (journal.empty() && (line.starts_with("j ") || line == "j\n")) journal = line;
+    if (device.empty() && (line.starts_with("d ") || line == "d\n")) device = line;
     end = start;
   }
   // The program waiting is the last thing it said: the page announces the question from it.
   const bool waits = drawn_.ends_with("\nw\n");
-  drawn_ = WholeScreen(drawn_) + journal;
+  drawn_ = WholeScreen(drawn_) + journal + device;
   if (waits) drawn_ += "w\n";
 }
 

@@ -87,7 +87,9 @@ CellMirror Drawn(const std::string& messages) {
 
 TEST(ScreenRecord, AComingBackPageIsSentTheScreenWithinABound) {
   ScreenRecord record;
-  record.add("holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nj The answers are kept.\nw\n");
+  record.add(
+      "holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nj The answers are kept.\nd The printer "
+      "waits.\nw\n");
   // A long interview: every row written again and again.
   for (int i = 0; i < 5000; ++i) {
     const int row = 1 + i % 25;
@@ -96,7 +98,9 @@ TEST(ScreenRecord, AComingBackPageIsSentTheScreenWithinABound) {
     ASSERT_LE(record.replay().size(), ScreenRecord::kMostKept + 16 * 1024);
   }
   // What it sends shows what every message drew, and the program still waiting.
-  std::string all = "holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nj The answers are kept.\nw\n";
+  std::string all =
+      "holventa-cells 1\nt 1 1 3 1 0 FIRST\nc 1 6\nj The answers are kept.\nd The printer "
+      "waits.\nw\n";
   for (int i = 0; i < 5000; ++i) {
     const int row = 1 + i % 25;
     all += "t " + std::to_string(row) + " 1 " + std::to_string(i % 16) + " 1 0 ROW" +
@@ -111,8 +115,10 @@ TEST(ScreenRecord, AComingBackPageIsSentTheScreenWithinABound) {
   EXPECT_EQ(got.cursorRow(), want.cursorRow());
   EXPECT_EQ(got.cursorCol(), want.cursorCol());
   EXPECT_TRUE(record.replay().starts_with("holventa-cells 1\n"));
-  // What the program last said of its journal stays through the screens drawn whole again.
+  // What the program last said of its journal and of a device's wait stays through the screens
+  // drawn whole again.
   EXPECT_NE(record.replay().find("\nj The answers are kept.\n"), std::string::npos);
+  EXPECT_NE(record.replay().find("\nd The printer waits.\n"), std::string::npos);
   EXPECT_TRUE(record.replay().ends_with("\nw\n"));
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
@@ -129,6 +130,17 @@ bool CellSession::waitFor(std::string_view text, int timeoutMs) {
       // The program ended or closed the socket: nothing more will come.
       return screenText().find(text) != std::string::npos;
     }
+  }
+}
+
+bool CellSession::waitUntil(const std::function<bool()>& done, int timeoutMs) {
+  const long long deadline = NowMs() + timeoutMs;
+  for (;;) {
+    if (done()) return true;
+    const long long left = deadline - NowMs();
+    if (left <= 0) return false;
+    // A short read: what `done` looks at may be outside the program's messages.
+    pump(static_cast<int>(std::min(left, 20LL)));
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,6 +47,8 @@ class CellSession {
   // Reads the program's messages until the screen shows `text` somewhere; false after the
   // timeout.
   bool waitFor(std::string_view text, int timeoutMs = 10000);
+  // Reads the program's messages until `done` holds; false after the timeout.
+  bool waitUntil(const std::function<bool()>& done, int timeoutMs = 10000);
   // The screen shows `text`, the cursor stands at row, col and the program waits for a key.
   bool waitForPrompt(std::string_view text, int row, int col, int timeoutMs = 10000);
   // Reads the program's messages until it has beeped `beeps` times in all; false after the

@@ -140,9 +140,14 @@ TEST_F(HolquestSignals, CtrlCWhileThePrinterStallsEndsAtOnceWithTheLastScreen) {
   s.type("\x03");
   EXPECT_EQ(s.waitForExit(), 130);
   EXPECT_LE(MsSince(start), kEndWithinMs);
-  // The line saying the answers are kept moved the last screen up one row.
-  EXPECT_EQ(s.row(6).substr(0, 30), std::string(16, ' ') + "SUMMARY REPORT");
+  // The last screen stands above the lines that say the report was not printed and the answers
+  // are kept.
+  EXPECT_TRUE(ShowsTheReportsScreen(s)) << s.screenText();
   EXPECT_EQ(s.screenText().find("SERIOUS ERROR"), std::string::npos);
+  EXPECT_NE(s.output().find("\r\nholquest: the summary report was not printed: the run was ended "
+                            "while it waited for the printer"),
+            std::string::npos)
+      << s.output().substr(s.output().size() - 300);
 }
 
 TEST_F(HolquestSignals, CtrlCWhileTheOrderNoticeStandsEndsAtOnce) {

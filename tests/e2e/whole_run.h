@@ -134,6 +134,20 @@ void OrderToTheEnd(
   EXPECT_EQ(s.waitForExit(), 0);
 }
 
+// The report's screen stands whole, its heading above its first line, wherever the lines after
+// the end of the run left it.
+template <typename Session>
+bool ShowsTheReportsScreen(const Session& s) {
+  for (int r = 1; r < 25; ++r) {
+    if (s.row(r).substr(0, 30) == std::string(16, ' ') + "SUMMARY REPORT" &&
+        s.row(r + 1).starts_with(
+            "The summary report must be printed. You need a working printer")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // `bytes` with what the clock decides (the data file's name, dates, times) written the same in
 // every run.
 inline std::string WithoutTheClock(const std::string& bytes) {

@@ -26,6 +26,7 @@
   const takeBackForm = document.getElementById("take-back");
   const codeField = document.getElementById("code");
   const takeBackState = document.getElementById("take-back-state");
+  const waitingNote = document.getElementById("waiting");
 
   // The screen as the program sent it: a character and a look ("fg bg blink") per cell.
   const chars = [], looks = [], rowNodes = [];
@@ -478,9 +479,13 @@
       // An order to the laboratory (delivery.js).
     } else if (kind === "holventa-cells") {
       state.textContent = "";
+      waitingNote.textContent = "";
     } else if (kind === "j") {
       // What the program says of its journal: whether the answers are being kept.
       journalNote.textContent = rest;
+    } else if (kind === "d") {
+      // A device (the printer) keeps the program waiting, until a `d` alone.
+      waitingNote.textContent = rest;
     } else if (kind === "dropped") {
       const n = Number(rest);
       state.textContent = n + (n === 1 ? " key" : " keys") +
@@ -495,6 +500,7 @@
     } else if (kind === "end") {
       ended = true;
       forgetCode();
+      waitingNote.textContent = "";
       endButton.disabled = true;
       againButton.hidden = false;
       closeAnswer("The interview has ended");
@@ -849,6 +855,7 @@
     dataLink.hidden = true;
     state.textContent = "";
     journalNote.textContent = "";
+    waitingNote.textContent = "";
     printerUsed = driveUsed = false;
     devicesNote.textContent = "";
     changedSinceWait.clear();
