@@ -123,8 +123,9 @@ class Consent(unittest.TestCase):
         self.assertEqual(stored(self.store), [reference])
         self.assertIn("\noffer [", again.text)
         # The operator's log says the reference, never a field.
+        wait_until("the delivery logged", lambda: "its order was delivered to the laboratory's "
+                   "store as " + reference in self.web.log())
         log = self.web.log()
-        self.assertIn("its order was delivered to the laboratory's store as " + reference, log)
         self.assertNotIn(by["fullName"]["value"], log)
         self.assertNotIn(by["city"]["value"], log)
         again.close()
@@ -291,8 +292,9 @@ class SeveralMachines(unittest.TestCase):
         self.assertEqual(len(rows), 1)
         self.assertIn(json.loads(rows[0])["source"], ["holweb one", "holweb two"])
         for web in self.webs:
-            self.assertIn("its order was delivered to the laboratory's store as " + references[0],
-                          web.log())
+            # The log is read as it comes: the page may be told before the line is read.
+            wait_until("the delivery logged", lambda: "its order was delivered to the "
+                       "laboratory's store as " + references[0] in web.log())
         for sock in socks:
             sock.close()
 
@@ -303,8 +305,8 @@ class SeveralMachines(unittest.TestCase):
         self.pg.stop()
         sock.send("deliver yes")
         sock.wait_for("\nundelivered 5\n")
-        self.assertIn("its order could not be delivered (try 1): PostgreSQL store holventa_lab: "
-                      "cannot be reached", web.log())
+        wait_until("the failed try logged", lambda: "its order could not be delivered (try 1): "
+                   "PostgreSQL store holventa_lab: cannot be reached" in web.log())
         self.pg.start()
         sock.wait_for("\ndelivered ")
         reference = re.search(r"\ndelivered (\d+)\n", sock.text).group(1)
