@@ -138,6 +138,8 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   void finish();
   bool keepRecord();
   void removeFolder();
+  void watchFolder();
+  void unwatchFolder();
   void snapshot(bool final);
 
   Registry& registry_;
@@ -148,6 +150,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   TokenDigest digest_ = TokenDigest::kSha256;  // which hash tokenHash_ is
   State state_ = State::kOpening;
   std::filesystem::path folder_;
+  int folderWatch_ = -1, driveWatch_ = -1;  // the folder's and drive A:'s (FolderWatch)
   pid_t child_ = -1;
   unsigned run_ = 0;          // which start of holquest the program's socket belongs to
   int restarts_ = 0;

@@ -1,0 +1,85 @@
+#include "web/folder_watch.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace holventa::web {
+
+namespace {
+
+// What can change a file's bytes or which files stand in a folder. A folder watched goes with
+// the folder (IN_IGNORED), which changes nothing offered.
+constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+}  // namespace
+
+FolderWatch::FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+
+FolderWatch::~FolderWatch() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int FolderWatch::watch(const std::filesystem::path& folder, Matters matters) {
+  if (fd_ < 0) return -1;
+  const int watch = inotify_add_watch(fd_, folder.c_str(), kEvents);
+  if (watch < 0) return -1;
+  // The kernel hands out the number of a watch that stands already again for the same folder.
+  watches_[watch] = matters;
+  changed_.insert(watch);  // nothing is known of what the folder held before
+  return watch;
+}
+
+void FolderWatch::unwatch(int watch) {
+  if (watch < 0) return;
+  if (watches_.erase(watch) > 0) inotify_rm_watch(fd_, watch);  // fails once the folder went
+  changed_.erase(watch);
+}
+
+bool FolderWatch::changed(std::initializer_list<int> watches) {
+  drain();
+  bool any = false;
+  for (const int watch : watches) {
+    if (watch < 0) {
+      any = true;
+    } else if (changed_.erase(watch) > 0) {
+      any = true;
+    }
+  }
+  return any;
+}
+
+void FolderWatch::drain() {
+  if (fd_ < 0) return;
+  alignas(inotify_event) char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // nothing more (EAGAIN)
+    for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
+      inotify_event event;
+      std::memcpy(&event, buffer + at, sizeof event);
+      const char* name = buffer + at + sizeof(inotify_event);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event.len);
+      if (event.mask & IN_Q_OVERFLOW) {
+        // Events were lost: any folder may have changed.
+        for (const auto& [watch, matters] : watches_) changed_.insert(watch);
+        continue;
+      }
+      const auto it = watches_.find(event.wd);
+      if (it == watches_.end() || (event.mask & IN_IGNORED)) continue;
+      // An event of the folder itself, without a name, is taken as a change.
+      if (event.len == 0 || it->second(std::string_view(name, strnlen(name, event.len)))) {
+        changed_.insert(event.wd);
+      }
+    }
+    // A read that left room for another event has taken all that had come.
+    if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
+  }
+}
+
+}  // namespace holventa::web
