@@ -18,15 +18,41 @@ constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB 
 
 }  // namespace
 
-FolderWatch::FolderWatch() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+FolderWatch::FolderWatch(boost::asio::io_context& io) : events_(io) {
+  const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (fd < 0) return;
+  boost::system::error_code ec;
+  events_.assign(fd, ec);
+  if (ec) {
+    close(fd);
+    return;
+  }
+  open_ = true;
+  wait();
+}
 
 FolderWatch::~FolderWatch() {
-  if (fd_ >= 0) close(fd_);
+  boost::system::error_code ignored;
+  events_.close(ignored);  // the wait ends with operation_aborted, touching nothing of this
+}
+
+void FolderWatch::wait() {
+  events_.async_wait(boost::asio::posix::stream_descriptor::wait_read,
+                     [this](const boost::system::error_code& ec) {
+                       if (ec == boost::asio::error::operation_aborted) return;
+                       if (ec) {
+                         // No more word from the kernel: every folder is looked into.
+                         open_ = false;
+                         return;
+                       }
+                       drain();
+                       wait();
+                     });
 }
 
 int FolderWatch::watch(const std::filesystem::path& folder, Matters matters) {
-  if (fd_ < 0) return -1;
-  const int watch = inotify_add_watch(fd_, folder.c_str(), kEvents);
+  if (!open_) return -1;
+  const int watch = inotify_add_watch(events_.native_handle(), folder.c_str(), kEvents);
   if (watch < 0) return -1;
   // The kernel hands out the number of a watch that stands already again for the same folder.
   watches_[watch] = matters;
@@ -36,15 +62,15 @@ int FolderWatch::watch(const std::filesystem::path& folder, Matters matters) {
 
 void FolderWatch::unwatch(int watch) {
   if (watch < 0) return;
-  if (watches_.erase(watch) > 0) inotify_rm_watch(fd_, watch);  // fails once the folder went
+  // Fails once the folder went, which ended the watch.
+  if (watches_.erase(watch) > 0 && open_) inotify_rm_watch(events_.native_handle(), watch);
   changed_.erase(watch);
 }
 
 bool FolderWatch::changed(std::initializer_list<int> watches) {
-  drain();
   bool any = false;
   for (const int watch : watches) {
-    if (watch < 0) {
+    if (watch < 0 || !open_) {
       any = true;
     } else if (changed_.erase(watch) > 0) {
       any = true;
@@ -54,10 +80,9 @@ bool FolderWatch::changed(std::initializer_list<int> watches) {
 }
 
 void FolderWatch::drain() {
-  if (fd_ < 0) return;
   alignas(inotify_event) char buffer[16384];
   for (;;) {
-    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    const ssize_t n = read(events_.native_handle(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;  // nothing more (EAGAIN)
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
@@ -77,7 +102,8 @@ void FolderWatch::drain() {
         changed_.insert(event.wd);
       }
     }
-    // A read that left room for another event has taken all that had come.
+    // A read that left room for another event has taken all that had come; what comes later
+    // makes the descriptor ready again.
     if (static_cast<size_t>(n) + sizeof(inotify_event) + NAME_MAX + 1 <= sizeof buffer) return;
   }
 }

@@ -1,6 +1,6 @@
 // What tells a session that its folder may hold a new download: a change to a file that makes
-// one is never missed, and what changes nothing offered (the journal, holweb's own record, drive
-// A:'s temporaries) costs no look.
+// one is never missed once the event loop has turned, and what changes nothing offered (the
+// journal, holweb's own record, drive A:'s temporaries) costs no look.
 #include "web/folder_watch.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +48,8 @@ TEST(FolderWatch, EachChangeThatMattersIsSeenOnceAndNothingElse) {
       {"the data file written again", [&] { WriteFile(a / "DATA.LRG", "more data"); }, false, true},
       {"the data file removed", [&] { fs::remove(a / "DATA.LRG"); }, false, true},
   };
-  FolderWatch watch;
+  boost::asio::io_context io;
+  FolderWatch watch(io);
   const int top = watch.watch(folder.path, Pdf);
   const int drive = watch.watch(a, NotTemporary);
   ASSERT_GE(top, 0);
@@ -59,6 +60,8 @@ TEST(FolderWatch, EachChangeThatMattersIsSeenOnceAndNothingElse) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     row.change();
+    // The turn of the event loop that follows the change, as the program's `w` comes after it.
+    io.poll();
     EXPECT_EQ(watch.changed({top}), row.folderChanged);
     EXPECT_EQ(watch.changed({drive}), row.driveChanged);
     // Told once: asked again with nothing new, nothing has changed.
@@ -68,7 +71,8 @@ TEST(FolderWatch, EachChangeThatMattersIsSeenOnceAndNothingElse) {
 
 TEST(FolderWatch, AFolderThatCannotBeWatchedIsLookedIntoEveryTime) {
   TempFolder folder;
-  FolderWatch watch;
+  boost::asio::io_context io;
+  FolderWatch watch(io);
   const int missing = watch.watch(folder.path / "gone", Pdf);
   EXPECT_EQ(missing, -1);
   const int file = (WriteFile(folder.path / "plain", "x"), watch.watch(folder.path / "plain", Pdf));
@@ -90,8 +94,10 @@ TEST(FolderWatch, AFolderThatCannotBeWatchedIsLookedIntoEveryTime) {
   EXPECT_TRUE(watch.changed({second}));
   watch.unwatch(top);
   WriteFile(folder.path / "pages.pdf", "%PDF");
+  io.poll();
   EXPECT_FALSE(watch.changed({second}));
   WriteFile(other / "pages.pdf", "%PDF");
+  io.poll();
   EXPECT_TRUE(watch.changed({second}));
 }
 

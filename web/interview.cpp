@@ -223,6 +223,7 @@ bool Interview::spawn(bool resume) {
   error_code ignored;
   cells_.close(ignored);
   cells_.assign(asio::local::stream_protocol(), started.display);
+  cells_.non_blocking(true, ignored);
   readProgram(run_);
   return true;
 }
@@ -265,6 +266,15 @@ void Interview::fromProgram(std::string_view bytes) {
 void Interview::toProgram(std::string line) {
   if (child_ < 0 || pendingKeys_ + line.size() > kMostPendingKeys) return;
   line += '\n';
+  if (keys_.empty()) {
+    // Nothing waits before it (most keys): written at once, without a turn of the event loop.
+    // The socket is non-blocking: what does not fit now is written as the program reads.
+    error_code ec;
+    const size_t done = cells_.write_some(asio::buffer(line), ec);
+    if (!ec && done == line.size()) return;
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return;
+    line.erase(0, ec ? 0 : done);
+  }
   pendingKeys_ += line.size();
   keys_.push_back(std::move(line));
   if (keys_.size() == 1) writeKeys(run_);
