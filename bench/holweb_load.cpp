@@ -26,7 +26,7 @@
 // figures go to standard output as Markdown tables. Larger N stop after the first that failed
 // (--keep-going: all of them). --compare adds another holweb build (beside the built holquest
 // and the page, as the build lays them out) to each round, "compared" in the table. holweb runs with its limits set so that they never cut the load
-// off: --interviews=N, --key-rate=100000, --idle=3600, --keep=3600 (the message size stays at its
+// off: --interviews=N, --key-rate=100000, --per-address=0, --idle=3600, --keep=3600 (the message size stays at its
 // default: a key message is a few bytes); its descriptor limit and this tool's are raised to the
 // hard limit.
 #include <fcntl.h>
@@ -189,6 +189,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       result_.status = std::atoi(std::string(l.substr(4)).c_str());
       return ended();
     }
+    if (l.starts_with("session ")) token_ = std::string(l.substr(8));
     if (l.starts_with("pages ")) pagesUrl_ = std::string(l.substr(6));
     if (l.starts_with("datafile ")) {
       const std::string rest(l.substr(9));
@@ -271,6 +272,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   bool inFlight_ = false, finished_ = false;
   std::string pending_;
   std::string pagesUrl_, dataUrl_, dataName_;
+  std::string token_;  // the session's, which its downloads are asked with
 };
 
 // A visitor of holweb: the page's WebSocket, then the two downloads over HTTP.
@@ -347,6 +349,7 @@ class WebVisitor : public Visitor {
   void get(const std::string& target, Then then) {
     request_ = {http::verb::get, target, 11};
     request_.set(http::field::host, host_);
+    request_.set("Holweb-Session", token_);
     http::async_write(http_, request_, [self = self(), target, then](error_code ec, size_t) {
       if (ec) return self->fail("download: " + ec.message());
       self->response_.emplace();
@@ -676,6 +679,7 @@ struct Holweb {
                                   "--sessions=" + (tmp / "sessions").string(),
                                   "--interviews=" + std::to_string(visitors),
                                   "--key-rate=100000",
+                                  "--per-address=0",
                                   "--idle=3600",
                                   "--keep=3600"};
     if (root) args.push_back("--user=nobody");

@@ -20,8 +20,11 @@
 //
 //   holweb_peers [--rounds 3] [--n 1,50,200,500] [--seconds 3] [--ceiling-n 50]
 //                [--strace-keys 400] [--threads 8] [--no-page] [--no-strace] [--strace-detail]
-//                [--only NAME,...]
-//                [--holweb PATH] [--holquest PATH] [--shellinabox PATH] [--page-script PATH]
+//                [--only NAME,...] [--holweb PATH] [--compare HOLWEB] [--holquest PATH]
+//                [--shellinabox PATH] [--page-script PATH]
+//
+// --compare adds another holweb build (beside the holquest of its own build, as the build lays
+// them out) as a column of its own, for figures before and after a change.
 //
 // A peer that is not installed is left out ("-"). The tool also serves the floor itself:
 // `holweb_peers --echo-server` prints its port and echoes every message.
@@ -75,9 +78,17 @@ using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 using SteadyClock = std::chrono::steady_clock;
 
-enum class Peer { kHolweb, kShellinabox, kFloor };
+// kCompared: another holweb build (--compare), with the holquest beside it.
+enum class Peer { kHolweb, kCompared, kShellinabox, kFloor };
+constexpr Peer kEveryPeer[] = {Peer::kHolweb, Peer::kCompared, Peer::kShellinabox, Peer::kFloor};
 const char* Name(Peer p) {
-  return p == Peer::kHolweb ? "holweb" : p == Peer::kShellinabox ? "shellinabox" : "floor";
+  return p == Peer::kHolweb        ? "holweb"
+         : p == Peer::kCompared    ? "compared"
+         : p == Peer::kShellinabox ? "shellinabox"
+                                   : "floor";
+}
+bool Holweb(Peer p) {
+  return p == Peer::kHolweb || p == Peer::kCompared;
 }
 
 struct Options {
@@ -92,6 +103,7 @@ struct Options {
   std::vector<Peer> peers{Peer::kHolweb, Peer::kShellinabox, Peer::kFloor};
   std::string holweb = HOLWEB_BINARY, holquest = HOLQUEST_BINARY;
   std::string shellinabox = "/usr/bin/shellinaboxd";
+  std::string compare;  // another holweb build, a column of its own
   std::string pageScript = PAGE_SCRIPT;
   std::string self;
 };
@@ -260,11 +272,14 @@ struct Server {
     }
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
-    if (p == Peer::kHolweb) {
-      std::vector<std::string> args{options.holweb, "--listen=127.0.0.1:0",
+    if (Holweb(p)) {
+      std::vector<std::string> args{p == Peer::kHolweb ? options.holweb : options.compare,
+                                    "--listen=127.0.0.1:0",
                                     "--sessions=" + (tmp / "sessions").string(),
-                                    "--interviews=" + std::to_string(visitors), "--key-rate=100000",
-                                    "--per-address=0", "--idle=3600"};
+                                    "--interviews=" + std::to_string(visitors),
+                                    "--key-rate=100000",
+                                    "--per-address=0",
+                                    "--idle=3600"};
       if (root) args.push_back("--user=nobody");
       command = "holweb --listen=127.0.0.1:0 --interviews=N --key-rate=100000 --per-address=0";
       pid = Spawn(args, pipeFds[1], {"TMPDIR=" + tmp.string()});
@@ -307,10 +322,16 @@ struct Server {
       if (const struct group* gr = getgrgid(getegid())) groupName = gr->gr_name;
     }
     port = FreePort();
-    std::vector<std::string> args{options.shellinabox, "-t", "--localhost-only", "-q",
-                                  "--disable-utmp-logging", "-p", std::to_string(port),
-                                  "-s", "/:" + user + ":" + groupName + ":" + tmp.string() + ":" +
-                                            script.string()};
+    std::vector<std::string> args{
+        options.shellinabox,
+        "-t",
+        "--localhost-only",
+        "-q",
+        "--disable-utmp-logging",
+        "-p",
+        std::to_string(port),
+        "-s",
+        "/:" + user + ":" + groupName + ":" + tmp.string() + ":" + script.string()};
     if (root) args.insert(args.end(), {"-u", "nobody", "-g", "nogroup"});
     command = "shellinaboxd -t --localhost-only -q --disable-utmp-logging -s /:USER:GROUP:DIR:" +
               std::string("visitor.sh");
@@ -334,7 +355,7 @@ struct Server {
     if (pid > 0) {
       const std::vector<pid_t> all = Tree(pid);
       // holweb ends every interview and removes their folders on SIGINT.
-      kill(pid, peer == Peer::kHolweb ? SIGINT : SIGTERM);
+      kill(pid, Holweb(peer) ? SIGINT : SIGTERM);
       for (int i = 0; i < 500; ++i) {
         if (waitpid(pid, nullptr, WNOHANG) == pid) break;
         usleep(10000);
@@ -503,7 +524,9 @@ class WsVisitor : public Visitor {
   }
 
  private:
-  std::shared_ptr<WsVisitor> me() { return std::static_pointer_cast<WsVisitor>(shared_from_this()); }
+  std::shared_ptr<WsVisitor> me() {
+    return std::static_pointer_cast<WsVisitor>(shared_from_this());
+  }
 
   void read() {
     ws_.async_read(in_, [self = me()](error_code ec, size_t) {
@@ -608,8 +631,8 @@ class TerminalVisitor : public Visitor {
 
   void sendKey(int which) override {
     keyAnswered_ = keyPosted_ = false;
-    keysRequest_ = Post(port_, "width=80&height=25&session=" + session_ + "&keys=" +
-                                   kTerminalKeys[which]);
+    keysRequest_ =
+        Post(port_, "width=80&height=25&session=" + session_ + "&keys=" + kTerminalKeys[which]);
     http::async_write(keys_, keysRequest_, [self = me()](error_code ec, size_t) {
       if (ec) return self->fail("keys: " + ec.message());
       self->keysResponse_ = {};
@@ -728,7 +751,7 @@ std::optional<Figures> RunRound(const Options& options, Peer peer, int n, bool s
     if (peer == Peer::kShellinabox) {
       v = std::make_shared<TerminalVisitor>(io, round, t, server.port);
     } else {
-      v = std::make_shared<WsVisitor>(io, round, t, server.port, peer == Peer::kHolweb);
+      v = std::make_shared<WsVisitor>(io, round, t, server.port, Holweb(peer));
     }
     v->open();
   }
@@ -749,12 +772,12 @@ std::optional<Figures> RunRound(const Options& options, Peer peer, int n, bool s
     programs.start(programPids, server.tmp / "program.strace");
   }
   const auto began = SteadyClock::now();
-  round.until = strace ? SteadyClock::time_point::max()
-                       : began + std::chrono::microseconds(
-                                     static_cast<long>(options.seconds * 1e6));
+  round.until = strace
+                    ? SteadyClock::time_point::max()
+                    : began + std::chrono::microseconds(static_cast<long>(options.seconds * 1e6));
   round.go = true;
-  const auto stuck = (strace ? began + std::chrono::seconds(120) : round.until) +
-                     std::chrono::seconds(30);
+  const auto stuck =
+      (strace ? began + std::chrono::seconds(120) : round.until) + std::chrono::seconds(30);
   while (round.finished < n && SteadyClock::now() < stuck) usleep(2000);
   const int unanswered = n - round.finished;
   const double seconds = std::chrono::duration<double>(SteadyClock::now() - began).count();
@@ -770,8 +793,10 @@ std::optional<Figures> RunRound(const Options& options, Peer peer, int n, bool s
   if (strace) {
     long keys = 0;
     for (const Typed& t : typed) keys += static_cast<long>(t.echoMs.size());
-    if (keys > 0 && serverCalls >= 0) f.serverCalls = static_cast<double>(serverCalls) / static_cast<double>(keys);
-    if (keys > 0 && programCalls >= 0) f.programCalls = static_cast<double>(programCalls) / static_cast<double>(keys);
+    if (keys > 0 && serverCalls >= 0)
+      f.serverCalls = static_cast<double>(serverCalls) / static_cast<double>(keys);
+    if (keys > 0 && programCalls >= 0)
+      f.programCalls = static_cast<double>(programCalls) / static_cast<double>(keys);
   }
   long keys = 0;
   if (unanswered > 0) {
@@ -807,8 +832,11 @@ std::optional<PageFigures> RunPage(const Options& options, Peer peer) {
     server.stop();
     return std::nullopt;
   }
-  const std::string command = "python3 " + options.pageScript + " http://127.0.0.1:" +
-                              std::to_string(server.port) + "/ 'complete name' 2>/dev/null";
+  // Debian's python3, which python3-selenium is installed for.
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " " + options.pageScript +
+                              " http://127.0.0.1:" + std::to_string(server.port) +
+                              "/ 'complete name' 2>/dev/null";
   FILE* out = popen(command.c_str(), "r");
   PageFigures p;
   if (out != nullptr) {
@@ -867,7 +895,8 @@ int Usage() {
                "usage: holweb_peers [--rounds 3] [--n 1,50,200,500] [--seconds 3] "
                "[--ceiling-n 50] [--strace-keys 400] [--threads 8] [--no-page] [--no-strace] "
                "[--strace-detail] "
-               "[--only holweb,shellinabox,floor] [--holweb PATH] [--holquest PATH] "
+               "[--only holweb,shellinabox,floor] [--holweb PATH] [--compare HOLWEB] "
+               "[--holquest PATH] "
                "[--shellinabox PATH] [--page-script PATH]\n"
                "       holweb_peers --echo-server\n");
   return 2;
@@ -897,6 +926,8 @@ int main(int argc, char** argv) {
       options.threads = std::atoi(argv[++i]);
     } else if (a == "--holweb" && more) {
       options.holweb = argv[++i];
+    } else if (a == "--compare" && more) {
+      options.compare = argv[++i];
     } else if (a == "--holquest" && more) {
       options.holquest = argv[++i];
     } else if (a == "--shellinabox" && more) {
@@ -908,7 +939,7 @@ int main(int argc, char** argv) {
       std::stringstream in(argv[++i]);
       std::string one;
       while (std::getline(in, one, ',')) {
-        for (const Peer p : {Peer::kHolweb, Peer::kShellinabox, Peer::kFloor}) {
+        for (const Peer p : kEveryPeer) {
           if (one == Name(p)) options.peers.push_back(p);
         }
       }
@@ -927,6 +958,7 @@ int main(int argc, char** argv) {
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   setrlimit(RLIMIT_NOFILE, &files);
+  if (!options.compare.empty()) options.peers.push_back(Peer::kCompared);
   std::vector<Peer> peers;
   for (const Peer p : options.peers) {
     if (p == Peer::kShellinabox && access(options.shellinabox.c_str(), X_OK) != 0) {
@@ -993,14 +1025,17 @@ int main(int argc, char** argv) {
   const auto row = [&](const std::string& figure, const std::function<std::string(Peer)>& cell,
                        const std::string& how) {
     std::printf("| %s |", figure.c_str());
-    for (const Peer p : {Peer::kHolweb, Peer::kShellinabox, Peer::kFloor}) {
+    for (const Peer p : kEveryPeer) {
+      if (p == Peer::kCompared && options.compare.empty()) continue;
       const bool measured = std::find(peers.begin(), peers.end(), p) != peers.end();
       std::printf(" %s |", measured ? cell(p).c_str() : "-");
     }
     std::printf(" %s |\n", how.c_str());
   };
-  std::printf("| figure | holweb | shellinabox | floor (WebSocket echo) | how |\n");
-  std::printf("|---|---:|---:|---:|---|\n");
+  const bool compared = !options.compare.empty();
+  std::printf("| figure | holweb |%s shellinabox | floor (WebSocket echo) | how |\n",
+              compared ? " compared |" : "");
+  std::printf("|---|---:|%s---:|---:|---|\n", compared ? "---:|" : "");
   const auto pageCell = [&](const std::function<double(const PageFigures&)>& get, int decimals) {
     return [&, get, decimals](Peer p) {
       std::vector<double> v;
@@ -1012,7 +1047,8 @@ int main(int argc, char** argv) {
     row("page until the first question, KB (cold cache)",
         pageCell([](const PageFigures& f) { return f.bytes / 1000; }, 1),
         "page_figures.py: every response's bytes and each WebSocket frame until the text stands");
-    row("requests until the first question, + WebSockets",
+    row(
+        "requests until the first question, + WebSockets",
         [&](Peer p) {
           std::vector<double> r, s;
           for (const auto& f : pages[p]) r.push_back(f.requests), s.push_back(f.sockets);
@@ -1024,8 +1060,8 @@ int main(int argc, char** argv) {
         "from the navigation's start to the first DOM change that holds the question");
   }
   for (const int n : options.counts) {
-    row("key echo, " + std::to_string(n) + (n == 1 ? " visitor" : " visitors") +
-            ", p50 / p99 ms",
+    row(
+        "key echo, " + std::to_string(n) + (n == 1 ? " visitor" : " visitors") + ", p50 / p99 ms",
         [&](Peer p) {
           std::vector<double> p50, p99;
           for (const auto& f : echo[p][n]) {
@@ -1039,7 +1075,8 @@ int main(int argc, char** argv) {
   }
   for (const int n : options.counts) {
     if (n != options.ceilingN) continue;
-    row("full-speed ceiling, " + std::to_string(n) + " visitors, keys/s",
+    row(
+        "full-speed ceiling, " + std::to_string(n) + " visitors, keys/s",
         [&](Peer p) {
           std::vector<double> v;
           for (const auto& f : echo[p][n]) v.push_back(f.keysPerSecond);
@@ -1055,7 +1092,8 @@ int main(int argc, char** argv) {
   }
   for (const int n : options.counts) {
     if (n < 50) continue;
-    row("memory per visitor at " + std::to_string(n) + ", KiB: RSS / PSS (range) / USS",
+    row(
+        "memory per visitor at " + std::to_string(n) + ", KiB: RSS / PSS (range) / USS",
         [&](Peer p) {
           std::vector<double> rss, pss, uss;
           for (const auto& f : echo[p][n]) {
@@ -1064,7 +1102,7 @@ int main(int argc, char** argv) {
             uss.push_back(static_cast<double>(f.perVisitor.uss));
           }
           std::string out = Spread(rss, 0) + " / " + Spread(pss, 0) + " / " + Spread(uss, 0);
-          if (p == Peer::kHolweb && !echo[Peer::kShellinabox][n].empty()) {
+          if (Holweb(p) && !echo[Peer::kShellinabox][n].empty()) {
             std::vector<double> other;
             for (const auto& f : echo[Peer::kShellinabox][n]) {
               other.push_back(static_cast<double>(f.perVisitor.pss));
@@ -1077,14 +1115,17 @@ int main(int argc, char** argv) {
         "the server's alone, over N");
   }
   if (strace) {
-    row("system calls per key in the server, 1 visitor",
+    row(
+        "system calls per key in the server, 1 visitor",
         [&](Peer p) {
           std::vector<double> v;
           for (const auto& f : calls[p]) v.push_back(f.serverCalls);
           return Spread(v, 1);
         },
         "strace -c -f -p on its processes, " + std::to_string(options.straceKeys) + " keys");
-    row("system calls per key in the program", [&](Peer p) {
+    row(
+        "system calls per key in the program",
+        [&](Peer p) {
           std::vector<double> v;
           for (const auto& f : calls[p]) v.push_back(f.programCalls);
           return p == Peer::kFloor ? std::string("-") : Spread(v, 1);
@@ -1092,13 +1133,16 @@ int main(int argc, char** argv) {
         "the same, on holquest");
   }
   std::printf("\nServers:\n");
-  std::printf("- holweb: %s\n", "holweb --listen=127.0.0.1:0 --interviews=N --key-rate=100000 "
-                                "--per-address=0 --idle=3600 (as root also --user=nobody)");
-  std::printf("- shellinabox: shellinaboxd -t --localhost-only -q --disable-utmp-logging -p PORT "
-              "-s /:USER:GROUP:DIR:visitor.sh (as root -u nobody -g nogroup); visitor.sh makes the "
-              "visitor's folder and runs holquest in it with holweb's arguments less the cell "
-              "display\n");
-  std::printf("- floor: holweb_peers --echo-server (Boost.Beast, one thread, every message sent "
-              "back)\n");
+  std::printf("- holweb: %s\n",
+              "holweb --listen=127.0.0.1:0 --interviews=N --key-rate=100000 "
+              "--per-address=0 --idle=3600 (as root also --user=nobody)");
+  std::printf(
+      "- shellinabox: shellinaboxd -t --localhost-only -q --disable-utmp-logging -p PORT "
+      "-s /:USER:GROUP:DIR:visitor.sh (as root -u nobody -g nogroup); visitor.sh makes the "
+      "visitor's folder and runs holquest in it with holweb's arguments less the cell "
+      "display\n");
+  std::printf(
+      "- floor: holweb_peers --echo-server (Boost.Beast, one thread, every message sent "
+      "back)\n");
   return failed ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The page of a server in headless chromium, from a new profile (a cold cache): the bytes and
-requests until TEXT stands in the page, and when.
+requests until TEXT stands in the page, and when (the server's own requests, never the browser's new tab page
+or its icon).
 
     page_figures.py URL TEXT
 
@@ -64,19 +65,27 @@ def main():
                 time.sleep(0.005)
         if at is None:
             return 1
-        requests, sockets, received = set(), 0, 0
+        # The server's own requests: not the browser's new tab page before it, nor its icon.
+        origin = url.split("://", 1)[1].split("/", 1)[0]
+        ours = lambda u: u.split("://", 1)[-1].split("/", 1)[0] == origin and \
+            not u.endswith("/favicon.ico")
+        requests, sockets, received = set(), set(), 0
         for entry in driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             method, params = message.get("method"), message.get("params", {})
             if method == "Network.requestWillBeSent":
-                if not params["request"]["url"].startswith("data:"):
+                if ours(params["request"]["url"]):
                     requests.add(params["requestId"])
             elif method == "Network.loadingFinished":
-                received += params.get("encodedDataLength", 0)
+                if params["requestId"] in requests:
+                    received += params.get("encodedDataLength", 0)
             elif method == "Network.webSocketCreated":
-                sockets += 1
+                if ours(params["url"]):
+                    sockets.add(params["requestId"])
             elif method == "Network.webSocketFrameReceived":
-                received += len(params["response"]["payloadData"].encode())
+                if params["requestId"] in sockets:
+                    received += len(params["response"]["payloadData"].encode())
+        sockets = len(sockets)
         print(received, len(requests), sockets, "%.1f" % at)
         return 0
     finally:

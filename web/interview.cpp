@@ -469,14 +469,23 @@ void Interview::timeRanOut() {
 }
 
 // The idle time begins again with each key. Its wall clock is kept in the folder (to the
-// second) for a holweb started again.
+// second, at most a second late) for a holweb started again.
 void Interview::keyCame() {
   if (!holdsPlace()) return;
   const bool first = state_ == State::kOpening;
   state_ = State::kRunning;
-  const std::int64_t before = lastKeyMs_ / 1000;
   lastKeyMs_ = WallNowMs();
-  if (lastKeyMs_ / 1000 != before) keepRecord();
+  // The record at most a second late, and at a moment of this session's own within each second
+  // (from its random name): the records of many visitors who type at once are not all written in
+  // the same moment, which held every key of every session up behind them.
+  const auto steadyNow = std::chrono::steady_clock::now();
+  if (first || steadyNow >= nextRecord_) {
+    keepRecord();
+    const auto phase = std::chrono::milliseconds(std::hash<std::string>{}(id_) % 1000);
+    const auto since = steadyNow.time_since_epoch() - phase;
+    nextRecord_ = std::chrono::steady_clock::time_point(
+        phase + std::chrono::duration_cast<std::chrono::seconds>(since) + std::chrono::seconds(1));
+  }
   if (first) arm();
 }
 

@@ -160,6 +160,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   bool puttingAway_ = false;  // holweb puts it away, once it has killed holquest
   // The wall clock, in milliseconds: its start, its last key (or return), its end.
   std::int64_t openedMs_ = 0, lastKeyMs_ = 0;
+  std::chrono::steady_clock::time_point nextRecord_{};  // when the record is next written
   std::optional<std::int64_t> endedMs_;
   // Its return code, from its first answer to its end: the code itself only while this holweb
   // has been told it (made it, or was given it), its hash as the folder keeps it.

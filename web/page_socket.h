@@ -41,7 +41,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   static constexpr size_t kMostQueued = 1 << 20;
   // A page that has said nothing for this long is pinged; one that says nothing for as long
   // again has gone.
-  static constexpr std::chrono::seconds kQuietPeriod{15};
+  static constexpr std::chrono::seconds kQuietPeriod{10};
 
   PageSocket(boost::beast::tcp_stream stream, std::unique_ptr<ConnectionSlot> slot,
              size_t largestMessage);
