@@ -11,10 +11,13 @@ namespace holventa::web {
 
 namespace {
 
-// What can change a file's bytes or which files stand in a folder. A folder watched goes with
+// What can change which files stand in a folder, or their bytes once written: a file's bytes
+// count when it is closed. holquest writes each file that makes a download whole and closes it
+// (the PDF printer a new temporary file each time, drive A: a temporary it renames), and the
+// journal, kept open and appended to, then makes no event at all. A folder watched goes with
 // the folder (IN_IGNORED), which changes nothing offered.
-constexpr uint32_t kEvents = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM |
-                             IN_MOVED_TO | IN_DELETE | IN_ONLYDIR | IN_DONT_FOLLOW;
+constexpr uint32_t kEvents = IN_CREATE | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
+                             IN_DELETE | IN_ONLYDIR | IN_DONT_FOLLOW;
 
 }  // namespace
 

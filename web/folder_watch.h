@@ -1,8 +1,8 @@
 // Which session folders may hold new downloads: the kernel's word (inotify) that a file that
-// matters was made, written, moved or removed there since holweb last looked, so that a key that
-// writes nothing costs no look into the folder, and no system call to ask. One inotify instance
-// for every session, read when the event loop says it holds events; a folder it cannot watch (no
-// instance, the watches' limit reached) is looked into every time.
+// matters was made, written and closed, moved or removed there since holweb last looked, so that a
+// key that writes nothing costs no look into the folder, and no system call to ask. One inotify
+// instance for every session, read when the event loop says it holds events; a folder it cannot
+// watch (no instance, the watches' limit reached) is looked into every time.
 //
 // Why nothing is missed: holquest writes a file, then says it waits (`w`) on its socket. The
 // kernel queues the file's event before the write returns, so the instance is ready before the

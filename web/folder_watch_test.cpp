@@ -3,10 +3,12 @@
 // journal, holweb's own record, drive A:'s temporaries) costs no look.
 #include "web/folder_watch.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "testing/test_files.h"
 
@@ -27,6 +29,7 @@ TEST(FolderWatch, EachChangeThatMattersIsSeenOnceAndNothingElse) {
   TempFolder folder;
   const fs::path a = folder.path / "A";
   fs::create_directory(a);
+  int held = -1;  // a file written and not yet closed
   const struct {
     const char* name;
     std::function<void()> change;
@@ -39,6 +42,15 @@ TEST(FolderWatch, EachChangeThatMattersIsSeenOnceAndNothingElse) {
        true, false},
       {"the temporary file written on", [&] { WriteFile(folder.path / ".pages.pdf.ab12", "%PDF"); },
        true, false},
+      {"the pages written again, held open",
+       [&] {
+         held = ::open((folder.path / "pages.pdf").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+         ASSERT_EQ(::write(held, "%PDF-", 5), 5);
+       },
+       true, false},
+      {"more bytes while it is held open: nothing to read yet",
+       [&] { ASSERT_EQ(::write(held, "1.4", 3), 3); }, false, false},
+      {"closed: its bytes are whole", [&] { ::close(held); }, true, false},
       {"the temporary file renamed to the pages",
        [&] { fs::rename(folder.path / ".pages.pdf.ab12", folder.path / "pages.pdf"); }, true,
        false},
