@@ -26,7 +26,7 @@
 // figures go to standard output as Markdown tables. Larger N stop after the first that failed
 // (--keep-going: all of them). --compare adds another holweb build (beside the built holquest
 // and the page, as the build lays them out) to each round, "compared" in the table. holweb runs with its limits set so that they never cut the load
-// off: --interviews=N, --key-rate=100000, --idle=3600, --keep=3600 (the message size stays at its
+// off: --interviews=N, --key-rate=100000, --per-address=0, --idle=3600, --keep=3600 (the message size stays at its
 // default: a key message is a few bytes); its descriptor limit and this tool's are raised to the
 // hard limit.
 #include <fcntl.h>
@@ -68,6 +68,7 @@
 #include <vector>
 
 #include "tests/e2e/interview_answers.h"
+#include "web/holquest_child.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ const std::pair<const char*, const char*> kFixed[] = {
     {"HOLVENTA_FIXED_CLOCK", "2026-03-14 09:26:53"},
     {"SOURCE_DATE_EPOCH", "1773480413"},
     {"LC_ALL", "C.UTF-8"}};
-constexpr const char* kPagesFile = "printed-pages.pdf";  // as holweb names it
+using holventa::web::kPagesFile;  // as holweb names it
 constexpr int kNoAnswerSeconds = 120;  // a visitor with no answer this long has failed
 
 struct Options {
@@ -188,6 +189,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
       result_.status = std::atoi(std::string(l.substr(4)).c_str());
       return ended();
     }
+    if (l.starts_with("session ")) token_ = std::string(l.substr(8));
     if (l.starts_with("pages ")) pagesUrl_ = std::string(l.substr(6));
     if (l.starts_with("datafile ")) {
       const std::string rest(l.substr(9));
@@ -270,6 +272,7 @@ class Visitor : public std::enable_shared_from_this<Visitor> {
   bool inFlight_ = false, finished_ = false;
   std::string pending_;
   std::string pagesUrl_, dataUrl_, dataName_;
+  std::string token_;  // the session's, which its downloads are asked with
 };
 
 // A visitor of holweb: the page's WebSocket, then the two downloads over HTTP.
@@ -346,6 +349,7 @@ class WebVisitor : public Visitor {
   void get(const std::string& target, Then then) {
     request_ = {http::verb::get, target, 11};
     request_.set(http::field::host, host_);
+    request_.set("Holweb-Session", token_);
     http::async_write(http_, request_, [self = self(), target, then](error_code ec, size_t) {
       if (ec) return self->fail("download: " + ec.message());
       self->response_.emplace();
@@ -396,8 +400,9 @@ std::optional<std::string> ReadFile(const fs::path& p) {
   return out.str();
 }
 
-// The floor: holquest on its cell display in a folder of its own, as holweb starts it (the same
-// arguments, drive A: and the journal in the folder), driven directly over the socket.
+// The floor: holquest on its cell display in a folder of its own, started as holweb starts it
+// (web/holquest_child: the same command line, limits and descriptors), driven directly over the
+// socket.
 class DirectVisitor : public Visitor {
  public:
   DirectVisitor(asio::io_context& io, const std::vector<Key>& script, Pace pace,
@@ -417,39 +422,12 @@ class DirectVisitor : public Visitor {
   void open() override {
     std::error_code fsError;
     fs::create_directories(folder_ / "A", fsError);
-    int pair[2];
-    if (fsError || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-      return fail("no folder or socket");
-    }
-    std::vector<std::string> args{options_.holquest, "--display=cells:3",
-                                  std::string("--printer=pdf:") + kPagesFile, "--drive-a=A",
-                                  "--journal=" + (folder_ / "interview.journal").string()};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string dir = folder_.string();
-    // Between fork and exec only what a child of a threaded process may do.
-    pid_ = fork();
-    if (pid_ < 0) {
-      ::close(pair[0]);
-      ::close(pair[1]);
-      return fail(std::string("fork: ") + std::strerror(errno));
-    }
-    if (pid_ == 0) {
-      if (dup2(pair[1], 3) != 3) _exit(126);
-      const int null = ::open("/dev/null", O_RDWR);
-      if (null < 0) _exit(126);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      setsid();
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      umask(077);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    ::close(pair[1]);
-    socket_.assign(asio::local::stream_protocol(), pair[0]);
+    if (fsError) return fail("no folder");
+    const auto started = holventa::web::StartHolquest(
+        holventa::web::HolquestCommand(options_.holquest, folder_, false), folder_);
+    if (started.failed) return fail(std::string("no ") + started.failed + ": " + std::strerror(errno));
+    pid_ = started.pid;
+    socket_.assign(asio::local::stream_protocol(), started.display);
     read();
   }
 
@@ -701,6 +679,7 @@ struct Holweb {
                                   "--sessions=" + (tmp / "sessions").string(),
                                   "--interviews=" + std::to_string(visitors),
                                   "--key-rate=100000",
+                                  "--per-address=0",
                                   "--idle=3600",
                                   "--keep=3600"};
     if (root) args.push_back("--user=nobody");

@@ -491,8 +491,9 @@ struct StartRun {
   long maxRssKb = 0;
   long hwmKb = 0;
   double cpuMs = 0;
-  long rssKb = 0;  // resident and proportional set size at the first frame (smaps_rollup)
+  long rssKb = 0;  // resident, proportional and unique set size at the first frame (smaps_rollup)
   long pssKb = 0;
+  long ussKb = 0;
 };
 
 // A field of /proc/PID/smaps_rollup ("Rss:", "Pss:"), KiB; -1 where the kernel does not tell.
@@ -503,6 +504,11 @@ long RollupKb(pid_t pid, const char* field) {
     if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
   }
   return -1;
+}
+
+// The pages only the process maps (its unique set size), KiB.
+long UssKb(pid_t pid) {
+  return RollupKb(pid, "Private_Clean:") + RollupKb(pid, "Private_Dirty:");
 }
 
 // From fork to the moment the emulated screen equals `frame`, cursor included; then the end keys.
@@ -519,6 +525,7 @@ StartRun TimeStart(const Program& p, const std::string& dir, const Snapshot& fra
   run.hwmKb = VmHwmKb(s.pid());
   run.rssKb = RollupKb(s.pid(), "Rss:");
   run.pssKb = RollupKb(s.pid(), "Pss:");
+  run.ussKb = UssKb(s.pid());
   s.type(p.end);
   if (s.waitForExit() < 0) Fail(std::string(p.name) + " did not end", s);
   run.maxRssKb = s.peakMemoryKb();
@@ -872,6 +879,7 @@ int Startup(int runs, const std::vector<Program>& programs) {
     s.drainUntilQuiet(50);
     run.rssKb = RollupKb(s.pid(), "Rss:");
     run.pssKb = RollupKb(s.pid(), "Pss:");
+    run.ussKb = UssKb(s.pid());
     s.type(program.end);
     s.waitForExit();
     return run;
@@ -888,30 +896,46 @@ int Startup(int runs, const std::vector<Program>& programs) {
   auto ms = [](const StartRun& r) { return r.ms; };
   auto rss = [](const StartRun& r) { return r.rssKb; };
   auto pss = [](const StartRun& r) { return r.pssKb; };
+  auto uss = [](const StartRun& r) { return r.ussKb; };
   // The peers: the faster one's time, the smaller one's memory.
   double peerMs = 0;
-  long peerRss = 0, peerPss = 0;
+  long peerRss = 0, peerPss = 0, peerUss = 0;
   for (size_t p : measured) {
     const std::string name = programs[p].name;
     if (name != "dialog" && name != "whiptail") continue;
     const double t = median(p, ms);
-    const long r = median(p, rss), q = median(p, pss);
+    const long r = median(p, rss), q = median(p, pss), u = median(p, uss);
     peerMs = peerMs == 0 ? t : std::min(peerMs, t);
     peerRss = peerRss == 0 ? r : std::min(peerRss, r);
     peerPss = peerPss == 0 ? q : std::min(peerPss, q);
+    peerUss = peerUss == 0 ? u : std::min(peerUss, u);
   }
+  // PSS divides what the process shares by how many map it at that moment (other sessions'
+  // programs, the machine's other work): its range over the rounds goes with it.
+  auto spread = [&](size_t p) {
+    long least = 0, most = 0;
+    for (const StartRun& r : runsOf[p]) {
+      least = least == 0 ? r.pssKb : std::min(least, r.pssKb);
+      most = std::max(most, r.pssKb);
+    }
+    return std::to_string(median(p, pss)) + " (" + std::to_string(least) + "-" +
+           std::to_string(most) + ")";
+  };
   auto ratio = [](double a, double b) { return b > 0 ? Fixed(a / b) + "x" : std::string("-"); };
   std::printf("Start-up and memory at the first frame, median of %d rounds (shuffled)\n\n", runs);
-  std::printf("| | first frame, ms | against the faster peer | RSS, KiB | PSS, KiB | RSS against"
-              " the smaller peer | PSS against the smaller peer |\n"
-              "|---|---:|---:|---:|---:|---:|---:|\n");
+  std::printf("| | first frame, ms | against the faster peer | RSS, KiB | USS, KiB | PSS, KiB "
+              "(range) | RSS against the smaller peer | USS against the smaller peer | PSS "
+              "against the smaller peer |\n"
+              "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
   for (size_t p : measured) {
     const bool framed = programs[p].prompt != nullptr;
     const double t = framed ? median(p, ms) : 0;
-    const long r = median(p, rss), q = median(p, pss);
-    std::printf("| %s | %s | %s | %ld | %ld | %s | %s |\n", programs[p].name,
-                framed ? Fixed(t).c_str() : "-", framed ? ratio(t, peerMs).c_str() : "-", r, q,
+    const long r = median(p, rss), q = median(p, pss), u = median(p, uss);
+    std::printf("| %s | %s | %s | %ld | %ld | %s | %s | %s | %s |\n", programs[p].name,
+                framed ? Fixed(t).c_str() : "-", framed ? ratio(t, peerMs).c_str() : "-", r, u,
+                spread(p).c_str(),
                 ratio(static_cast<double>(r), static_cast<double>(peerRss)).c_str(),
+                ratio(static_cast<double>(u), static_cast<double>(peerUss)).c_str(),
                 ratio(static_cast<double>(q), static_cast<double>(peerPss)).c_str());
   }
   return 0;

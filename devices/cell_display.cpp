@@ -114,12 +114,13 @@ void CellDisplay::send(const std::string& bytes) {
   }
 }
 
-void CellDisplay::present(Screen& screen) {
+void CellDisplay::present(Screen& screen, std::string_view after) {
   screen_ = &screen;
-  const std::string frame = CellFrame(screen);
+  std::string frame = CellFrame(screen);
   screen.clearMarks();
   sentRow_ = screen.cursorRow();
   sentCol_ = screen.cursorCol();
+  frame += after;
   send(frame);
 }
 
@@ -192,8 +193,9 @@ Key CellDisplay::nextKey(Screen& screen) {
       continue;
     }
     if (!shown) {
-      present(screen);
-      send("w\n");
+      // The frame and the wait in one send: one system call a key, and the display reads them
+      // together.
+      present(screen, "w\n");
       shown = true;
     }
     waitForInput(-1);

@@ -34,7 +34,8 @@ class CellDisplay : public Keyboard, private EndingInput, private DeviceWaitList
   bool keyWaiting(int waitMs) override;
 
  private:
-  void present(Screen& screen);
+  // Sends what changed and the cursor, and `after` in the same send.
+  void present(Screen& screen, std::string_view after = {});
   int endingFd() const override;
   int endingSignal() noexcept override;
   void deviceWaitBegins() override;

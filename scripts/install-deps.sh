@@ -12,8 +12,9 @@
 #                           lintian, chromium with its driver and selenium (the page's tests),
 #                           dialog and whiptail (the terminal benchmark's peers), valgrind, strace,
 #                           nginx and PostgreSQL (their services neither started nor enabled:
-#                           the tests start their own) and systemd's systemd-analyze (holweb
-#                           behind a proxy, holweb's service).
+#                           the tests start their own), systemd's systemd-analyze (holweb
+#                           behind a proxy, holweb's service), and shellinabox (holweb's
+#                           benchmark's peer; its service neither started nor enabled).
 # Recommended packages are not installed: nothing comes that the list does not name.
 set -euo pipefail
 build=(cmake ninja-build g++ pkg-config make
@@ -53,7 +54,9 @@ test=(clang-14 libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev
   ncurses-term man-db
   # the terminal benchmark's peers (bench/terminal_figures), and the tools of its --callgrind,
   # --start-instructions and --syscalls figures
-  dialog whiptail valgrind strace)
+  dialog whiptail valgrind strace
+  # holweb's benchmark's peer (bench/holweb_peers): a terminal in the browser, its own server
+  shellinabox)
 case "${1:-build}" in
   build) need=("${build[@]}") ;;
   test) need=("${build[@]}" "${test[@]}") ;;
@@ -71,15 +74,16 @@ sudo=""
 # it, asks a package's questions on the terminal and the install waits for an answer.
 $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
 install() { $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@"; }
-# The packages whose services start when they install: the tests start servers of their own.
+# The packages whose services start when they install: the tests and benchmarks start servers
+# of their own.
 services=() others=()
 for p in "${missing[@]}"; do
-  case $p in nginx | postgresql) services+=("$p") ;; *) others+=("$p") ;; esac
+  case $p in nginx | postgresql | shellinabox) services+=("$p") ;; *) others+=("$p") ;; esac
 done
 [ ${#others[@]} -eq 0 ] || install "${others[@]}"
 [ ${#services[@]} -eq 0 ] && exit 0
-# nginx's package starts its service on port 80, postgresql's its cluster, and each has it start
-# at boot: installed for the tests alone, they do neither. Debian's policy-rc.d (exit 101:
+# nginx's package starts its service on port 80, postgresql's its cluster, shellinabox's its
+# service on 4200, and each has it start at boot: installed for the tests alone, they do neither. Debian's policy-rc.d (exit 101:
 # "action forbidden") keeps a service from starting while it installs, unless the machine has a
 # policy of its own already; then the services are disabled.
 policy=/usr/sbin/policy-rc.d

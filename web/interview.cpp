@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysinfo.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "web/folder_files.h"
+#include "web/holquest_child.h"
 #include "web/log.h"
 #include "web/registry.h"
 #include "web/return_code.h"
@@ -29,51 +28,31 @@ using error_code = boost::system::error_code;
 
 namespace {
 
-// The PDF file of a session's printed pages, in its folder; holquest keeps the pages in a
-// temporary file beside it (".printed-pages.pdf.XXXXXX") until the run ends.
-constexpr const char* kPagesFile = "printed-pages.pdf";
-constexpr const char* kJournalFile = "interview.journal";
 constexpr const char* kKeptFile = "holweb.session";
 // The last screen of an interview that has ended, for a holweb started again.
 constexpr const char* kLastScreenFile = "last-screen.cells";
 // Keys the program has not taken yet; beyond this a page's keys are dropped.
 constexpr size_t kMostPendingKeys = 64 * 1024;
-// Drive A: is a 1.44 MB floppy to each visitor: the data-file step shows its free space, never
-// the server's disk.
-constexpr long kDriveASize = 1457664;
 // A line from the program longer than this is a broken program: it is ended.
 constexpr size_t kLongestProgramLine = 64 * 1024;
 // The longest a timer waits before the wall clock is read again: the steady clock it runs on
 // stands still while the machine sleeps, and the system's clock may be set meanwhile.
 constexpr std::int64_t kLongestWaitMs = 60 * 1000;
 
+// The files that make the downloads: the printed pages (and their temporary file), and what
+// drive A: holds but its own temporaries.
+bool PagesFile(std::string_view name) {
+  return name == kPagesFile || name.starts_with(std::string(".") + kPagesFile + ".");
+}
+
+bool DriveFile(std::string_view name) {
+  return !DriveTemporary(std::string(name));
+}
+
 std::string ExitStatus(int status) {
   if (WIFEXITED(status)) return std::to_string(WEXITSTATUS(status));
   if (WIFSIGNALED(status)) return std::to_string(128 + WTERMSIG(status));
   return "1";
-}
-
-// The child's resource limits, so that no interview can take the machine; a core dump (the
-// answers in memory) is never written.
-void LimitChild() {
-  const auto limit = [](int what, rlim_t value) {
-    rlimit lim{};
-    if (getrlimit(what, &lim) == 0 && lim.rlim_max != RLIM_INFINITY && lim.rlim_max < value) {
-      value = lim.rlim_max;
-    }
-    lim.rlim_cur = lim.rlim_max = value;
-    setrlimit(what, &lim);
-  };
-  limit(RLIMIT_CORE, 0);
-  limit(RLIMIT_FSIZE, ChildLimits::kFileSize);
-  limit(RLIMIT_NOFILE, ChildLimits::kOpenFiles);
-  limit(RLIMIT_CPU, ChildLimits::kCpuSeconds);
-  struct sysinfo info {};
-  if (sysinfo(&info) == 0) limit(RLIMIT_NPROC, info.procs + ChildLimits::kMoreTasks);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // The sanitizers' shadow memory takes terabytes of address space: their builds go without.
-  limit(RLIMIT_AS, ChildLimits::kAddressSpace);
-#endif
 }
 
 }  // namespace
@@ -154,7 +133,7 @@ void Interview::forgetPrintedPages() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder_, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name == kPagesFile || name.starts_with(std::string(".") + kPagesFile + ".")) {
+    if (PagesFile(name)) {
       fs::remove(entry.path(), ec);
     }
   }
@@ -228,57 +207,14 @@ bool Interview::wake() {
 // A folder of its own is there; holquest is started in it on a socket, or, to `resume`, on the
 // journal in it.
 bool Interview::spawn(bool resume) {
-  const ServerConfig& config = registry_.config();
-  int pair[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    LogSession(id_, std::string("not started: no socket: ") + std::strerror(errno));
+  watchFolder();
+  const StartedHolquest started =
+      StartHolquest(HolquestCommand(registry_.config().holquest, folder_, resume), folder_);
+  if (started.failed) {
+    LogSession(id_, std::string("not started: no ") + started.failed + ": " + std::strerror(errno));
     return false;
   }
-  // The interview's journal stands in the session's folder too, so that it goes with it: the
-  // answers are never kept in holweb's own state folder.
-  std::vector<std::string> args{config.holquest.string(), "--display=cells:3",
-                                std::string("--printer=pdf:") + kPagesFile, "--drive-a=A",
-                                "--drive-a-size=" + std::to_string(kDriveASize),
-                                "--journal=" + (folder_ / kJournalFile).string()};
-  if (resume) args.emplace_back("--resume");
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string dir = folder_.string();
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const pid_t pid = fork();
-  if (pid < 0) {
-    LogSession(id_, std::string("not started: no process: ") + std::strerror(errno));
-    close(pair[0]);
-    close(pair[1]);
-    return false;
-  }
-  if (pid == 0) {
-    // The child: the socket as descriptor 3, nothing else of holweb's; what the program says
-    // on its standard error (where its outputs went) is nobody's business.
-    if (dup2(pair[1], 3) != 3) _exit(126);
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0) _exit(126);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    // Every descriptor above it, however many holweb's limit let it open (its visitors'
-    // connections are not close-on-exec).
-    if (close_range(4, ~0U, 0) != 0) {
-      for (long fd = 4; fd < openMax; ++fd) close(static_cast<int>(fd));
-    }
-    setsid();
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    LimitChild();
-    umask(077);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pair[1]);
-  child_ = pid;
+  child_ = started.pid;
   ++run_;
   waited_ = false;
   program_.clear();
@@ -286,7 +222,8 @@ bool Interview::spawn(bool resume) {
   pendingKeys_ = 0;
   error_code ignored;
   cells_.close(ignored);
-  cells_.assign(asio::local::stream_protocol(), pair[0]);
+  cells_.assign(asio::local::stream_protocol(), started.display);
+  cells_.non_blocking(true, ignored);
   readProgram(run_);
   return true;
 }
@@ -319,7 +256,7 @@ void Interview::fromProgram(std::string_view bytes) {
   waited_ = waited_ || waits;
   record_.add(lines);
   if (page_ && !lines.empty()) page_->send(lines);
-  if (waits) snapshot(false);
+  if (waits && registry_.folderWatch().changed({folderWatch_, driveWatch_})) snapshot(false);
   if (over && state_ != State::kEnded && !cutOffWhy_) {
     ended("0");
     toProgram("e");
@@ -329,6 +266,15 @@ void Interview::fromProgram(std::string_view bytes) {
 void Interview::toProgram(std::string line) {
   if (child_ < 0 || pendingKeys_ + line.size() > kMostPendingKeys) return;
   line += '\n';
+  if (keys_.empty()) {
+    // Nothing waits before it (most keys): written at once, without a turn of the event loop.
+    // The socket is non-blocking: what does not fit now is written as the program reads.
+    error_code ec;
+    const size_t done = cells_.write_some(asio::buffer(line), ec);
+    if (!ec && done == line.size()) return;
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) return;
+    line.erase(0, ec ? 0 : done);
+  }
   pendingKeys_ += line.size();
   keys_.push_back(std::move(line));
   if (keys_.size() == 1) writeKeys(run_);
@@ -523,14 +469,23 @@ void Interview::timeRanOut() {
 }
 
 // The idle time begins again with each key. Its wall clock is kept in the folder (to the
-// second) for a holweb started again.
+// second, at most a second late) for a holweb started again.
 void Interview::keyCame() {
   if (!holdsPlace()) return;
   const bool first = state_ == State::kOpening;
   state_ = State::kRunning;
-  const std::int64_t before = lastKeyMs_ / 1000;
   lastKeyMs_ = WallNowMs();
-  if (lastKeyMs_ / 1000 != before) keepRecord();
+  // The record at most a second late, and at a moment of this session's own within each second
+  // (from its random name): the records of many visitors who type at once are not all written in
+  // the same moment, which held every key of every session up behind them.
+  const auto steadyNow = std::chrono::steady_clock::now();
+  if (first || steadyNow >= nextRecord_) {
+    keepRecord();
+    const auto phase = std::chrono::milliseconds(std::hash<std::string>{}(id_) % 1000);
+    const auto since = steadyNow.time_since_epoch() - phase;
+    nextRecord_ = std::chrono::steady_clock::time_point(
+        phase + std::chrono::duration_cast<std::chrono::seconds>(since) + std::chrono::seconds(1));
+  }
   if (first) arm();
 }
 
@@ -670,6 +625,7 @@ void Interview::end(bool keep) {
   release_.cancel();
   if (keep && !folder_.empty()) {
     keepRecord();
+    unwatchFolder();
     folder_.clear();
   } else {
     removeFolder();
@@ -688,7 +644,21 @@ bool Interview::keepRecord() {
                                 digest_}));
 }
 
+// Before holquest starts in the folder, so that nothing it writes goes unseen.
+void Interview::watchFolder() {
+  FolderWatch& watch = registry_.folderWatch();
+  if (folderWatch_ < 0) folderWatch_ = watch.watch(folder_, PagesFile);
+  if (driveWatch_ < 0) driveWatch_ = watch.watch(folder_ / "A", DriveFile);
+}
+
+void Interview::unwatchFolder() {
+  registry_.folderWatch().unwatch(folderWatch_);
+  registry_.folderWatch().unwatch(driveWatch_);
+  folderWatch_ = driveWatch_ = -1;
+}
+
 void Interview::removeFolder() {
+  unwatchFolder();
   if (!folder_.empty()) {
     std::error_code ignored;
     fs::remove_all(folder_, ignored);

@@ -138,6 +138,8 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   void finish();
   bool keepRecord();
   void removeFolder();
+  void watchFolder();
+  void unwatchFolder();
   void snapshot(bool final);
 
   Registry& registry_;
@@ -148,6 +150,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   TokenDigest digest_ = TokenDigest::kSha256;  // which hash tokenHash_ is
   State state_ = State::kOpening;
   std::filesystem::path folder_;
+  int folderWatch_ = -1, driveWatch_ = -1;  // the folder's and drive A:'s (FolderWatch)
   pid_t child_ = -1;
   unsigned run_ = 0;          // which start of holquest the program's socket belongs to
   int restarts_ = 0;
@@ -157,6 +160,7 @@ class Interview : public PageSocket::Owner, public std::enable_shared_from_this<
   bool puttingAway_ = false;  // holweb puts it away, once it has killed holquest
   // The wall clock, in milliseconds: its start, its last key (or return), its end.
   std::int64_t openedMs_ = 0, lastKeyMs_ = 0;
+  std::chrono::steady_clock::time_point nextRecord_{};  // when the record is next written
   std::optional<std::int64_t> endedMs_;
   // Its return code, from its first answer to its end: the code itself only while this holweb
   // has been told it (made it, or was given it), its hash as the folder keeps it.

@@ -35,16 +35,16 @@ const char* Broken(const error_code& ec) {
 
 PageSocket::PageSocket(beast::tcp_stream stream, std::unique_ptr<ConnectionSlot> slot,
                        size_t largestMessage)
-    : ws_(std::move(stream)), slot_(std::move(slot)) {
+    : ws_(std::move(stream)), slot_(std::move(slot)), alive_(ws_.get_executor()) {
   ws_.read_message_max(largestMessage);
   // Each message in one frame: fewer writes, and a page reads it whole.
   ws_.auto_fragment(false);
-  // A page whose browser has gone without a word (a lost network, a closed laptop) has gone
-  // when a ping goes unanswered.
+  // The handshake's and the closing handshake's time. The idle time is this socket's own
+  // (listen()): Beast's restarts a timer at every read, a system call a key.
   auto timeouts = websocket::stream_base::timeout::suggested(beast::role_type::server);
   timeouts.handshake_timeout = std::chrono::seconds(10);
-  timeouts.idle_timeout = std::chrono::seconds(30);
-  timeouts.keep_alive_pings = true;
+  timeouts.idle_timeout = websocket::stream_base::none();
+  timeouts.keep_alive_pings = false;
   ws_.set_option(timeouts);
 }
 
@@ -63,13 +63,45 @@ void PageSocket::accept(Request request, bool subprotocol, std::function<void(er
 
 void PageSocket::start(std::weak_ptr<Owner> owner) {
   owner_ = std::move(owner);
+  // A pong, or any frame, is the page's word.
+  ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
+  listen();
   read();
+}
+
+// A page whose browser has gone without a word (a lost network, a closed laptop) has gone when
+// a ping goes unanswered: after a quiet period it is pinged, and after another it is let go.
+// The timer is set once a period, never for each message.
+void PageSocket::listen() {
+  alive_.expires_after(kQuietPeriod);
+  alive_.async_wait([weak = weak_from_this()](error_code ec) {
+    const auto self = weak.lock();
+    // A socket that closes has the closing handshake's time of its own.
+    if (ec || !self || self->closed_ || self->closing_) return;
+    if (self->heard_) {
+      self->heard_ = self->pinged_ = false;
+    } else if (!self->pinged_) {
+      self->pinged_ = true;
+      // One ping at a time: one still queued behind what the page does not read is enough.
+      if (!self->pinging_) {
+        self->pinging_ = true;
+        self->ws_.async_ping({}, [self](error_code failed) {
+          self->pinging_ = false;
+          if (failed && !self->closed_) self->gone(nullptr);
+        });
+      }
+    } else {
+      return self->gone(nullptr);  // the ends any page may meet: said nowhere
+    }
+    self->listen();
+  });
 }
 
 void PageSocket::read() {
   ws_.async_read(in_, [self = shared_from_this()](error_code ec, size_t) {
     if (self->closed_) return;
     if (ec) return self->gone(Broken(ec));
+    self->heard_ = true;
     // Binary messages are no page's of ours.
     if (!self->ws_.got_text()) {
       self->leave("a binary message");
@@ -119,6 +151,7 @@ void PageSocket::close(websocket::close_code code) {
 
 void PageSocket::drop() {
   closed_ = true;
+  alive_.cancel();
   error_code ignored;
   beast::get_lowest_layer(ws_).socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both,
                                                  ignored);

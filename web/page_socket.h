@@ -4,11 +4,13 @@
 // interview stands for a page that names its token.
 #pragma once
 
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -37,6 +39,9 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   // What is queued for a page that does not read past this lets it go (it can come back and be
   // sent the screen whole).
   static constexpr size_t kMostQueued = 1 << 20;
+  // A page that has said nothing for this long is pinged; one that says nothing for as long
+  // again has gone.
+  static constexpr std::chrono::seconds kQuietPeriod{10};
 
   PageSocket(boost::beast::tcp_stream stream, std::unique_ptr<ConnectionSlot> slot,
              size_t largestMessage);
@@ -55,6 +60,7 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
 
  private:
   void read();
+  void listen();
   void write();
   // Ends the connection at once, and its owner is told.
   void gone(const char* why);
@@ -69,6 +75,10 @@ class PageSocket : public std::enable_shared_from_this<PageSocket> {
   std::weak_ptr<Owner> owner_;
   std::optional<boost::beast::websocket::close_code> closing_;
   bool closed_ = false;
+  boost::asio::steady_timer alive_;
+  bool heard_ = false;   // the page said something in this quiet period
+  bool pinged_ = false;  // and was pinged at its end
+  bool pinging_ = false;  // a ping not yet sent
 };
 
 }  // namespace holventa::web

@@ -21,7 +21,8 @@ Registry::Registry(boost::asio::io_context& io, ServerConfig config)
       config_(std::move(config)),
       admission_(config_.mostInterviews, config_.newPerAddress),
       wrongCodes_(kWrongCodes, kWrongCodesAMinute),
-      testClock_(io) {
+      testClock_(io),
+      folderWatch_(io) {
   if (!config_.testClock.empty()) {
     const auto text = ReadRegular(config_.testClock);
     clockShift_ = text ? ParseClockShift(*text).value_or(0) : 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "web/admission.h"
+#include "web/folder_watch.h"
 #include "web/server_config.h"
 
 namespace holventa::web {
@@ -38,6 +39,8 @@ class Registry {
 
   const ServerConfig& config() const { return config_; }
   boost::asio::io_context& io() { return io_; }
+  // What tells the sessions when their folders may hold new downloads.
+  FolderWatch& folderWatch() { return folderWatch_; }
 
   std::shared_ptr<Interview> byId(const std::string& id) const;
   // The session whose token a page holds, if it stands.
@@ -74,6 +77,7 @@ class Registry {
   AddressAllowance wrongCodes_;
   boost::asio::steady_timer testClock_;
   std::int64_t clockShift_ = 0;
+  FolderWatch folderWatch_;
   std::map<std::string, std::shared_ptr<Interview>> sessions_;
   bool stopped_ = false;
   bool full_ = false;  // the places were all taken when last asked (logged once)

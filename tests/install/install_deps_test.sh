@@ -3,8 +3,8 @@
 # sudo, apt-get and the few other commands it runs as root: every apt-get runs with debconf's
 # noninteractive front end, also through sudo, which starts its command in an environment of its
 # own (env_reset), so that no package's question waits on the terminal. As a user the calls go
-# through sudo, as root without it; nginx and postgresql, whose services would start, are
-# installed on their own, after the rest.
+# through sudo, as root without it; nginx, postgresql and shellinabox, whose services would
+# start, are installed on their own, after the rest.
 #   install_deps_test.sh SCRIPT
 set -euo pipefail
 script=$1
@@ -30,10 +30,10 @@ install='install -y -qq --no-install-recommends'
 cases=(
   "1000|test|sudo DEBIAN_FRONTEND=noninteractive update -qq
 sudo DEBIAN_FRONTEND=noninteractive $install cmake * strace
-sudo DEBIAN_FRONTEND=noninteractive $install nginx postgresql"
+sudo DEBIAN_FRONTEND=noninteractive $install nginx postgresql shellinabox"
   "0|test|direct DEBIAN_FRONTEND=noninteractive update -qq
 direct DEBIAN_FRONTEND=noninteractive $install cmake * strace
-direct DEBIAN_FRONTEND=noninteractive $install nginx postgresql"
+direct DEBIAN_FRONTEND=noninteractive $install nginx postgresql shellinabox"
   "1000|build|sudo DEBIAN_FRONTEND=noninteractive update -qq
 sudo DEBIAN_FRONTEND=noninteractive $install cmake * dpkg-dev file"
 )
@@ -54,7 +54,10 @@ for row in "${cases[@]}"; do
     # shellcheck disable=SC2053  # the wanted line is a pattern
     [[ ${got_lines[i]:-} == ${want_lines[i]} ]] || same=no
   done
-  if [[ ${got_lines[1]:-} == *" nginx "* || ${got_lines[1]:-} == *" postgresql "* ]]; then same=no; fi
+  if [[ ${got_lines[1]:-} == *" nginx "* || ${got_lines[1]:-} == *" postgresql "* ||
+        ${got_lines[1]:-} == *" shellinabox"* ]]; then
+    same=no
+  fi
   [ "$same" = yes ] ||
     fail "install-deps.sh $set as user $uid calls apt-get"$'\n'"$got"$'\n'"instead of"$'\n'"$want"
 done

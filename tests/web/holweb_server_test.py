@@ -13,6 +13,7 @@ import hashlib
 import os
 import re
 import resource
+import select
 import shutil
 import signal
 import socket
@@ -572,6 +573,46 @@ class Limits(unittest.TestCase):
             again.wait_for("JOHN")
             again.close()
         self.assertEqual(len(self.web.sessions()), 20)
+
+    def test_a_page_that_answers_no_ping_is_let_go_and_one_that_answers_stays(self):
+        # Two pages that type nothing: one whose browser has gone without a word (its bytes are
+        # taken, never answered), one that answers holweb's pings as a browser does. The first
+        # is let go, its interview standing; the second, as quiet all that time, stays and is
+        # answered.
+        self.web = Holweb()
+        # The page that answers first: its quiet periods end before the other's. Each types a
+        # key first, so that neither interview waits for its first key.
+        here = started(self.web)
+        here.text = ""
+        here.send("s A")
+        here.wait_for("w\n")
+        gone = started(self.web)
+        token = re.match(r"session (\S+)\n", gone.text).group(1)
+        gone.send("s A")
+        deadline = time.monotonic() + 2 * TIMEOUT
+        ended = False
+        while not ended:
+            self.assertLess(time.monotonic(), deadline, "the silent page was never let go")
+            ready, _, _ = select.select([gone.s, here.s], [], [], 1)
+            if here.s in ready:
+                self.assertTrue(here.read_message(), "the page that answers was let go")
+            if gone.s in ready:
+                try:
+                    ended = gone.s.recv(65536) == b""
+                except ConnectionResetError:
+                    ended = True
+        self.assertIsNone(here.closed)
+        here.text = ""
+        here.send("s A")
+        here.wait_for("w\n")
+        self.assertRegex(here.text, r"(?m)^t \d+ \d+ \d+ \d+ \d+ A$")  # the key's echo
+        self.assertEqual(len(self.web.sessions()), 2)
+        again = Socket(self.web, protocols=["holventa-cells", "holventa-session." + token])
+        again.wait_for("\nw\n")
+        self.assertTrue(again.text.startswith("session " + token))
+        gone.close()
+        here.close()
+        again.close()
 
     def test_an_interview_prints_though_the_users_tasks_grew_since_it_started(self):
         # The limit on tasks counts the user's (holweb's) processes and threads, which grow while
