@@ -1,14 +1,17 @@
 // hollab export over a store of many data files, side by side in one run with the floor of
-// reading the same data files (cat of them all to /dev/null), warm caches both. It makes N
-// distinct data files by holquest's writer (answer sheets of typical answers), writes them to a folder and
-// into an SQLite store (one transaction, for the set-up's sake), then times, best of three:
+// reading the same data files (cat of them all to /dev/null), warm caches both, for two kinds of
+// data file: typical answers, and long random ones. For each kind it makes N distinct data files
+// by holquest's writer, writes them to a folder and into an SQLite store (one transaction, for
+// the set-up's sake), then times, best of three:
 //   cat      find DIR -name '*.LRG' -print0 | xargs -0 cat >/dev/null   (the floor)
 //   csv      hollab --store=STORE export >/dev/null
 //   jsonl    hollab --store=STORE export --format=jsonl >/dev/null
-// and the export's peak memory at N/10 and at N files (flat: the export streams).
-//   lab_export [--files N] [--keep DIR] [--random]   (--random: the tests' random answer
-//   sheets, every text up to 255 characters of all of code page 437, some 10 KB a file)
-// Exit status 1 when the CSV export takes more than three times the floor.
+// and the export's peak memory at N/10 and at N files (flat: the export streams). The kinds:
+//   typical  answer sheets as interviews leave them (a menu's code, short texts), some 1 KB a file
+//   random   the tests' random answer sheets: every text up to 255 characters of all of code
+//            page 437, some 10 KB a file (ten times the bytes, two to three of UTF-8 for most)
+//   lab_export [--files N] [--keep DIR] [--typical | --random]   (both kinds without either)
+// Exit status 1 when an export of either kind takes more than three times its floor.
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -124,51 +127,69 @@ void Make(const fs::path& dir, const fs::path& store, int n, bool randomTexts) {
   sqlite3_close(db);
 }
 
+struct Round {
+  Timed small, floor, csv, jsonl;
+  double megabytes = 0;
+};
+
+// The figures of one kind of data file: its own files and store, and its own floor.
+Round Measure(const fs::path& root, int files, bool randomTexts) {
+  const std::string hollab = HOLLAB_BINARY;
+  Round r;
+  for (const int n : {files / 10, files}) {
+    const fs::path dir = root / ("files-" + std::to_string(n)),
+                   store = root / (std::to_string(n) + ".store");
+    if (!fs::exists(store)) Make(dir, store, n, randomTexts);
+    const std::string export_ = hollab + " --store=" + store.string() + " export";
+    Run(export_);  // warm
+    if (n != files) {
+      r.small = Best(export_);
+      continue;
+    }
+    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+      r.megabytes += static_cast<double>(e.file_size()) / 1e6;
+    }
+    r.floor = Best("find " + dir.string() + " -name '*.LRG' -print0 | xargs -0 cat");
+    r.csv = Best(export_);
+    r.jsonl = Best(export_ + " --format=jsonl");
+  }
+  return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int files = 100000;
   std::string keep;
-  bool randomTexts = false;
+  bool typical = true, randomTexts = true;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--random") randomTexts = true;
+    if (a == "--random") typical = false;
+    if (a == "--typical") randomTexts = false;
     if (a == "--files" && i + 1 < argc) files = std::atoi(argv[++i]);
     if (a == "--keep" && i + 1 < argc) keep = argv[++i];
   }
   const fs::path root = keep.empty() ? fs::temp_directory_path() / ("lab-export-" +
                                                                      std::to_string(getpid()))
                                      : fs::path(keep);
-  const std::string hollab = HOLLAB_BINARY;
   std::printf("lab_export: %d data files and a tenth of them\n", files);
-  Timed small{}, floor{}, csv{}, jsonl{};
-  double megabytes = 0;
-  for (const int n : {files / 10, files}) {
-    const fs::path dir = root / ("files-" + std::to_string(n)), store = root / (std::to_string(n) + ".store");
-    if (!fs::exists(store)) Make(dir, store, n, randomTexts);
-    const std::string export_ = hollab + " --store=" + store.string() + " export";
-    Run(export_);  // warm
-    if (n != files) {
-      small = Best(export_);
-      continue;
-    }
-    megabytes = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
-      megabytes += static_cast<double>(e.file_size()) / 1e6;
-    }
-    floor = Best("find " + dir.string() + " -name '*.LRG' -print0 | xargs -0 cat");
-    csv = Best(export_);
-    jsonl = Best(export_ + " --format=jsonl");
+  bool within = true;
+  for (const bool random : {false, true}) {
+    if (random ? !randomTexts : !typical) continue;
+    const Round r = Measure(root / (random ? "random" : "typical"), files, random);
+    std::printf("\n%s data files:\n", random ? "random" : "typical");
+    std::printf("%-8s %10s %10s %12s\n", "", "seconds", "x floor", "peak KiB");
+    std::printf("%-8s %10.3f %10s %12s   (%d files, %.1f MB)\n", "cat", r.floor.seconds, "1.00",
+                "-", files, r.megabytes);
+    std::printf("%-8s %10.3f %10.2f %12ld\n", "csv", r.csv.seconds,
+                r.csv.seconds / r.floor.seconds, r.csv.peakKiB);
+    std::printf("%-8s %10.3f %10.2f %12ld\n", "jsonl", r.jsonl.seconds,
+                r.jsonl.seconds / r.floor.seconds, r.jsonl.peakKiB);
+    std::printf("%-8s %10.3f %10s %12ld   (%d files)\n", "csv/10", r.small.seconds, "",
+                r.small.peakKiB, files / 10);
+    within = within && r.csv.seconds <= 3 * r.floor.seconds &&
+             r.jsonl.seconds <= 3 * r.floor.seconds;
   }
-  std::printf("%-8s %10s %10s %12s\n", "", "seconds", "x floor", "peak KiB");
-  std::printf("%-8s %10.3f %10s %12s   (%d files, %.1f MB)\n", "cat", floor.seconds, "1.00", "-",
-              files, megabytes);
-  std::printf("%-8s %10.3f %10.2f %12ld\n", "csv", csv.seconds, csv.seconds / floor.seconds,
-              csv.peakKiB);
-  std::printf("%-8s %10.3f %10.2f %12ld\n", "jsonl", jsonl.seconds,
-              jsonl.seconds / floor.seconds, jsonl.peakKiB);
-  std::printf("%-8s %10.3f %10s %12ld   (%d files)\n", "csv/10", small.seconds, "", small.peakKiB,
-              files / 10);
   if (keep.empty()) fs::remove_all(root);
-  return csv.seconds <= 3 * floor.seconds ? 0 : 1;
+  return within ? 0 : 1;
 }

@@ -1,5 +1,8 @@
 #include "lab/export.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "console/cp437.h"
 #include "lab/data_file_reader.h"
 #include "quest/order/data_file_layout.h"
@@ -50,9 +53,21 @@ void Json(std::string& out, std::string_view utf8) {
   out += '"';
 }
 
-// Each code page 437 byte as UTF-8 (one to three bytes), made once.
-struct Utf8Table {
-  Utf8Table() {
+// Each code page 437 byte as the export writes it, made once: as UTF-8 (one to three bytes), and
+// as it stands within a quoted CSV text (a quote doubled) and a JSON text (a quote, a backslash
+// and a control byte escaped). Each entry is eight bytes, stored whole and followed by its
+// length, so that a text is written a byte at a time without a branch on what the byte is.
+struct TextTable {
+  std::uint64_t bytes[256]{};
+  unsigned char length[256]{};
+  void set(int b, std::string_view as) {
+    std::memcpy(&bytes[b], as.data(), as.size());
+    length[b] = static_cast<unsigned char>(as.size());
+  }
+};
+struct TextTables {
+  TextTables() {
+    static constexpr char kHex[] = "0123456789abcdef";
     for (int b = 0; b < 256; ++b) {
       std::string u;
       if (b < 0x80) {
@@ -60,50 +75,47 @@ struct Utf8Table {
       } else {
         AppendUtf8(u, Cp437ToUnicode(static_cast<std::uint8_t>(b)));
       }
-      length[b] = static_cast<unsigned char>(u.size());
-      for (size_t i = 0; i < u.size(); ++i) bytes[b][i] = u[i];
+      utf8.set(b, u);
+      csv.set(b, b == '"' ? "\"\"" : u);
+      if (b == '"' || b == '\\') {
+        json.set(b, std::string{'\\', static_cast<char>(b)});
+      } else if (b < 0x20) {
+        json.set(b, std::string("\\u00") + kHex[b >> 4] + kHex[b & 15]);
+      } else {
+        json.set(b, u);
+      }
     }
   }
-  char bytes[256][3]{};
-  unsigned char length[256]{};
+  TextTable utf8, csv, json;
 };
-const Utf8Table& Utf8Of() {
-  static const Utf8Table table;
-  return table;
+const TextTables& Tables() {
+  static const TextTables tables;
+  return tables;
 }
 
-// A text line of the file as a quoted CSV or JSON text in UTF-8, in one pass: code page 437
-// turned to UTF-8 and the format's escapes made as each byte is written.
-void AppendText(std::string& out, std::string_view cp437, bool csv) {
-  const Utf8Table& t = Utf8Of();
+// `cp437` by `table`, appended to `out`: the length is counted first, so that the string grows
+// once to it (and the eight bytes of the last entry), never to a bound it then gives back.
+void AppendBy(std::string& out, std::string_view cp437, const TextTable& table) {
+  const auto* in = reinterpret_cast<const unsigned char*>(cp437.data());
+  const size_t n = cp437.size();
+  size_t length = 0;
+  for (size_t i = 0; i < n; ++i) length += table.length[in[i]];
   const size_t at = out.size();
-  out.resize(at + 6 * cp437.size() + 2);
+  out.resize(at + length + sizeof(std::uint64_t));
   char* p = out.data() + at;
-  *p++ = '"';
-  for (char c : cp437) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b >= 0x20 && b < 0x80 && c != '"' && c != '\\') {
-      *p++ = c;
-    } else if (c == '"') {
-      *p++ = csv ? '"' : '\\';
-      *p++ = '"';
-    } else if (c == '\\') {
-      if (!csv) *p++ = '\\';
-      *p++ = '\\';
-    } else if (b < 0x20 && !csv) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      *p++ = '\\';
-      *p++ = 'u';
-      *p++ = '0';
-      *p++ = '0';
-      *p++ = kHex[b >> 4];
-      *p++ = kHex[b & 15];
-    } else {
-      for (unsigned i = 0; i < t.length[b]; ++i) *p++ = t.bytes[b][i];
-    }
+  for (size_t i = 0; i < n; ++i) {
+    std::memcpy(p, &table.bytes[in[i]], sizeof(std::uint64_t));
+    p += table.length[in[i]];
   }
-  *p++ = '"';
-  out.resize(static_cast<size_t>(p - out.data()));
+  out.resize(at + length);
+}
+
+// A text line of the file as a quoted CSV or JSON text in UTF-8: code page 437 turned to UTF-8
+// and the format's escapes made by the format's table.
+void AppendText(std::string& out, std::string_view cp437, bool csv) {
+  out += '"';
+  AppendBy(out, cp437, csv ? Tables().csv : Tables().json);
+  out += '"';
 }
 
 // Splits a stored data file into its 202 lines; false when it is not 202 lines of CR LF (the
@@ -141,13 +153,8 @@ void AppendJson(std::string& out, std::string_view utf8) {
 }
 
 std::string TextAsUtf8(std::string_view cp437) {
-  const Utf8Table& t = Utf8Of();
   std::string out;
-  out.reserve(cp437.size());
-  for (char c : cp437) {
-    const auto b = static_cast<unsigned char>(c);
-    out.append(t.bytes[b], t.length[b]);
-  }
+  AppendBy(out, cp437, Tables().utf8);
   return out;
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <random>
 
+#include "console/cp437.h"
 #include "lab/data_file_reader.h"
 #include "lab/lab_test_files.h"
 #include "quest/order/data_file_layout.h"
@@ -118,6 +121,50 @@ TEST(Export, JsonLinesHoldTheSameFieldsInTheSameOrder) {
     at = next;
   }
   EXPECT_EQ(ExportHeader(ExportFormat::kJsonLines), "");
+}
+
+// Every character of code page 437 a text can hold, in both formats: each as its Unicode
+// character in UTF-8 (from the console's own table, not the export's), with the format's quoting
+// and escapes, the bytes around it untouched.
+TEST(Export, EveryCharacterOfCodePage437IsWrittenAsItsUnicodeCharacter) {
+  std::mt19937 random(3);
+  AnswerSheet s = RandomSheet(random);
+  std::string all, controls;
+  for (int b = 0x20; b < 0x100; ++b) all += static_cast<char>(b);
+  for (int b = 1; b < 0x20; ++b) {
+    if (b != '\r' && b != '\n') controls += static_cast<char>(b);
+  }
+  s.fullName = all;
+  s.city = controls;
+  const auto utf8 = [](std::string_view cp437) {
+    std::string out;
+    for (const char c : cp437) {
+      const auto b = static_cast<std::uint8_t>(c);
+      if (b < 0x80) {
+        out += c;
+      } else {
+        AppendUtf8(out, Cp437ToUnicode(b));
+      }
+    }
+    return out;
+  };
+  const StoredFile stored = Stored(DataFileBytes(s));
+  std::string row;
+  ASSERT_TRUE(ExportRow(ExportFormat::kCsv, stored, row));
+  const std::vector<std::string> cells = CsvFields(row.substr(0, row.size() - 2));
+  ASSERT_EQ(cells.size(), 4 + DataFileFields().size());
+  std::map<std::string, std::string> by;
+  for (size_t i = 0; i < DataFileFields().size(); ++i) by[std::string(DataFileFields()[i]->name)] = cells[4 + i];
+  EXPECT_EQ(by.at("fullName"), utf8(all));
+  EXPECT_EQ(by.at("city"), controls);  // CSV quotes them as they are
+  EXPECT_EQ(by.at("reportPrice"), utf8(s.reportPrice));  // a random text
+  std::string line, fullName = ",\"fullName\":", city = ",\"city\":";
+  ASSERT_TRUE(ExportRow(ExportFormat::kJsonLines, stored, line));
+  AppendJson(fullName, utf8(all));
+  AppendJson(city, controls);
+  EXPECT_NE(line.find(fullName + ","), std::string::npos) << line;
+  EXPECT_NE(line.find(city + ","), std::string::npos) << line;
+  EXPECT_EQ(TextAsUtf8(all), utf8(all));
 }
 
 TEST(Export, AStoredFileThatIsNoDataFileIsNoRow) {

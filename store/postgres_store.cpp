@@ -202,8 +202,14 @@ class PostgresStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenPostgresStore(const std::string& uri) {
-  PGconn* c = PQconnectdb(uri.c_str());
+std::unique_ptr<Store> OpenPostgresStore(const std::string& uri, int patience) {
+  // The patience first, the URI after it: what the URI says of its own comes later and stands.
+  const std::string seconds = std::to_string(patience);
+  const std::string milliseconds = "-c statement_timeout=" + std::to_string(patience * 1000);
+  const char* keys[] = {"connect_timeout", "options", "dbname", nullptr};
+  const char* values[] = {seconds.c_str(), milliseconds.c_str(), uri.c_str(), nullptr};
+  const int first = patience > 0 ? 0 : 2;
+  PGconn* c = PQconnectdbParams(keys + first, values + first, 1);
   if (c == nullptr) throw StoreError("PostgreSQL store: out of memory");
   const char* db = PQdb(c);
   const std::string where =

@@ -194,7 +194,7 @@ class SqliteStore final : public Store {
 
 }  // namespace
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int patience) {
   int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -221,7 +221,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path) {
     throw StoreError(path + ": " + why);
   }
   auto store = std::make_unique<SqliteStore>(db, path);
-  sqlite3_busy_timeout(db, 60000);
+  sqlite3_busy_timeout(db, (patience > 0 ? patience : 60) * 1000);
   store->exec("PRAGMA secure_delete = ON");
   store->prepare();
   return store;

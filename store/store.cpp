@@ -95,12 +95,12 @@ const char* OriginName(Origin o) {
   return o == Origin::kWeb ? "web" : "disk";
 }
 
-std::unique_ptr<Store> Store::Open(const std::string& where) {
+std::unique_ptr<Store> Store::Open(const std::string& where, int patience) {
   if (where.starts_with("postgresql://") || where.starts_with("postgres://")) {
-    return OpenPostgresStore(where);
+    return OpenPostgresStore(where, patience);
   }
   if (where.empty()) throw StoreError("no store named: --store=FILE or --store=postgresql://...");
-  return OpenSqliteStore(where);
+  return OpenSqliteStore(where, patience);
 }
 
 }  // namespace holventa

@@ -56,7 +56,10 @@ class Store {
   virtual ~Store() = default;
 
   // `where` is a file (SQLite; made 0600 when missing) or a postgresql:// (postgres://) URI.
-  static std::unique_ptr<Store> Open(const std::string& where);
+  // `patience`: how many seconds a call may wait for the database (to connect, for a lock, for
+  // a statement) before it fails; 0 is the store's own (SQLite waits a minute for a lock,
+  // PostgreSQL as long as it takes). A URI's own connect_timeout or options stand.
+  static std::unique_ptr<Store> Open(const std::string& where, int patience = 0);
 
   // Adds the file in one transaction, unless the same bytes are there already.
   virtual Added add(const Arrival& a) = 0;

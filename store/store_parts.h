@@ -32,7 +32,7 @@ std::string DigestOf(std::string_view data);
 // Now, UTC, as "2024-05-01T12:00:00Z".
 std::string NowUtc();
 
-std::unique_ptr<Store> OpenSqliteStore(const std::string& path);
-std::unique_ptr<Store> OpenPostgresStore(const std::string& uri);
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int patience);
+std::unique_ptr<Store> OpenPostgresStore(const std::string& uri, int patience);
 
 }  // namespace holventa

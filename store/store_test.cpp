@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,6 +159,38 @@ TEST_P(StoreTest, ManyWritersAtOnceStoreEachFileOnce) {
   EXPECT_EQ(stored.size(), static_cast<size_t>(kWriters * kFiles + kFiles));
   for (const std::string& d : stored) EXPECT_EQ(stored.count(d), 1u) << d;
   EXPECT_EQ(failures, 0);
+}
+
+// Another program holds the store's table: with patience, a call fails within it rather than
+// wait for as long as the other holds it (PostgreSQL: for ever; SQLite: a minute), and holweb's
+// delivery tries again later.
+TEST_P(StoreTest, WithPatienceACallThatMeetsALockFailsRatherThanWait) {
+  Store::Open(where_)->add(Disk("before"));
+  sqlite3* lite = nullptr;
+  PGconn* pg = nullptr;
+  if (GetParam() == Kind::kSqlite) {
+    ASSERT_EQ(sqlite3_open(where_.c_str(), &lite), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lite, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  } else {
+    pg = PQconnectdb(where_.c_str());
+    ASSERT_EQ(PQstatus(pg), CONNECTION_OK) << PQerrorMessage(pg);
+    PQclear(PQexec(pg, "BEGIN"));
+    PGresult* locked = PQexec(pg, "LOCK TABLE holventa_files IN ACCESS EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQerrorMessage(pg);
+    PQclear(locked);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_THROW(Store::Open(where_, 1)->add(Disk("while held")), StoreError);
+  // A second's patience, far from the minute a busy machine could never stretch it to.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  if (lite != nullptr) sqlite3_exec(lite, "COMMIT", nullptr, nullptr, nullptr);
+  if (pg != nullptr) PQclear(PQexec(pg, "COMMIT"));
+  sqlite3_close(lite);
+  PQfinish(pg);
+  EXPECT_FALSE(Store::Open(where_, 1)->add(Disk("after")).already);
+  std::set<std::string> stored;
+  Store::Open(where_, 1)->forEach([&](const StoredFile& f) { stored.insert(f.data); });
+  EXPECT_EQ(stored, (std::set<std::string>{"before", "after"}));
 }
 
 TEST_P(StoreTest, RefusesAStoreOfAnotherSchemaOrANewerVersionInOneLine) {

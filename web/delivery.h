@@ -4,13 +4,18 @@
 // value and a menu code's meaning (`offer`). Only on the visitor's explicit yes (`deliver yes`
 // from the page) are the data file, the printed pages so far, the time and the consent put into
 // the store, in one transaction, and the page told the reference to quote on the order letter
-// (`delivered REF`). A no (`deliver no`) keeps nothing beyond what holweb keeps anyway. A store
-// that cannot be reached is said to the page and tried again, later and later, while the
-// session lasts; the store knows a data file by its bytes, so nothing is stored twice, however
-// often a yes is tried or sent.
+// (`delivered REF`). A no (`deliver no`) keeps nothing beyond what holweb keeps anyway.
 //
-// The store is used on a thread of the delivery's own: a PostgreSQL server far away, or an
-// SQLite file another program holds, never stops the other visitors' interviews.
+// From the moment of the yes the order is a file of holweb's outbox (`outbox` in the sessions'
+// folder, 0700; the file 0600, written whole by a rename), until the store holds it: a store
+// that cannot be reached is said to the page and tried again, later and later, however long it
+// takes, after the session has ended and in the holweb started next on the same folder, which
+// takes up what is left there. The store knows a data file by its bytes, so nothing is stored
+// twice, however often a yes is tried or sent (a try whose answer never came is made again).
+//
+// The store is used on one thread of the outbox's own, joined when holweb stops: a PostgreSQL
+// server far away, or an SQLite file another program holds, never stops the other visitors'
+// interviews.
 //
 // The protocol's lines, holweb to page:
 //   offer JSON            what would be sent: [{"line":5,"name":"fullName","question":"...",
@@ -22,12 +27,18 @@
 // and page to holweb: `deliver yes`, `deliver no`.
 #pragma once
 
-#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "store/store.h"
 
 namespace holventa::web {
 
@@ -41,13 +52,83 @@ std::string ConsentText(std::string_view whenUtc, std::string_view instance);
 // Opens the store once, as holweb starts: false with `why` (one line) when it cannot be used.
 bool CheckDeliveryStore(const std::string& store, std::string& why);
 
+// An order as its file in the outbox holds it.
+struct Order {
+  std::string session;          // the session's name, for the log
+  std::int64_t consented = 0;   // the wall clock's second of the yes
+  Arrival arrival;              // what goes into the store
+};
+// The file's bytes, and the order they hold: nothing unless they are one order, whole.
+std::string FormatOrder(const Order& order);
+std::optional<Order> ParseOrder(std::string_view bytes);
+
+class Delivery;
+class StoreWorker;
+
+// Every order this holweb holds until the store does: its file, its tries, and the delivery of
+// the session that gave it, while that stands.
+class Outbox : public std::enable_shared_from_this<Outbox> {
+ public:
+  Outbox(boost::asio::io_context& io, std::string store, std::filesystem::path folder);
+  ~Outbox();
+
+  // The orders a holweb before this one left in the folder: each is tried at once.
+  void takeUp();
+  // The visitor of `session` said yes: the order is kept, and tried at once. `who` is told how
+  // it goes.
+  void consented(const std::string& session, Arrival arrival, std::weak_ptr<Delivery> who);
+  // An order of `session` that waits in the outbox (a session a holweb before left), if there
+  // is one: its data file and how it stands. `who` is told how it goes from now on.
+  struct Waiting {
+    std::string dataFile;
+    bool trying = false;
+    int waitSeconds = 0;
+  };
+  std::optional<Waiting> watch(const std::string& session, std::weak_ptr<Delivery> who);
+  // holweb stops: no try is begun any more; one the store is answering is let finish. What is
+  // not delivered stays in the folder for the holweb started next.
+  void stop();
+
+ private:
+  struct Held {
+    std::string file;  // its name in the folder ("" when it could not be written there)
+    std::shared_ptr<const Arrival> inMemory;  // the order itself, when it could not be written
+    std::string dataFile;                     // for a session's delivery that asks again
+    std::int64_t consented = 0;               // the wall clock's second of the yes
+    int tries = 0;                            // by this holweb
+    unsigned round = 0;                       // which try the retry timer waits after
+    bool trying = false;
+    int waitSeconds = 0;
+    std::unique_ptr<boost::asio::steady_timer> retry;
+    std::weak_ptr<Delivery> who;
+  };
+  // How long after a failed try the next one comes: longer each time, at most a minute.
+  static int WaitAfter(int tries);
+  void startWorker();
+  void tryNow(const std::string& session);
+  // What the store answered, on holweb's thread.
+  void answered();
+  void answer(const std::string& session, long long id, const std::string& failure, bool broken);
+
+  boost::asio::io_context& io_;
+  std::string store_;
+  std::filesystem::path folder_;
+  bool usable_ = false;  // the folder can be written
+  bool stopped_ = false;
+  std::map<std::string, Held> orders_;  // by session
+  std::unique_ptr<StoreWorker> worker_;
+};
+
 class Delivery : public std::enable_shared_from_this<Delivery> {
  public:
-  // `tell` sends a line to the page that speaks for the visitor now, if any.
-  // `session` names the session in the log.
-  Delivery(boost::asio::any_io_executor executor, std::string session, std::string store,
-           std::string instance, std::function<void(const std::string&)> tell);
-  ~Delivery();
+  // `tell` sends a line to the page that speaks for the visitor now, if any. `session` names
+  // the session in the log and its order in the outbox (which may hold it already, from a
+  // holweb before).
+  static std::shared_ptr<Delivery> Make(std::shared_ptr<Outbox> outbox, std::string session,
+                                        std::string instance,
+                                        std::function<void(const std::string&)> tell);
+  Delivery(std::shared_ptr<Outbox> outbox, std::string session, std::string instance,
+           std::function<void(const std::string&)> tell);
 
   // The data file as it stands now: offered to the page while nothing is decided (again when it
   // was written anew after a disk error). The printed pages go with a yes as they stand then.
@@ -59,19 +140,20 @@ class Delivery : public std::enable_shared_from_this<Delivery> {
   std::string notices() const;
 
  private:
+  friend class Outbox;
   enum class State { kNone, kOffered, kDeclined, kSending, kWaiting, kDelivered };
-  void send();
-  void sent(long long id, const std::string& failure);
+  // What the outbox says of the order.
+  void sending();
+  void waiting(int seconds);
+  void delivered(long long id);
 
-  boost::asio::any_io_executor executor_;
-  std::string session_, store_, instance_;
+  std::shared_ptr<Outbox> outbox_;
+  std::string session_, instance_;
   std::function<void(const std::string&)> tell_;
   State state_ = State::kNone;
-  std::string dataFile_, pages_, offer_, consent_;
+  std::string dataFile_, pages_, offer_;
   long long reference_ = 0;
-  int tries_ = 0;
   int waitSeconds_ = 0;
-  boost::asio::steady_timer retry_;
 };
 
 }  // namespace holventa::web

@@ -66,10 +66,9 @@ Interview::Interview(Registry& registry, std::string id)
       cells_(registry.io()),
       wait_(registry.io()),
       release_(registry.io()) {
-  if (!registry.config().deliverStore.empty()) {
-    delivery_ = std::make_shared<Delivery>(
-        registry.io().get_executor(), id_, registry.config().deliverStore,
-        registry.config().instance, [this](const std::string& line) { toPage(line); });
+  if (registry.outbox()) {
+    delivery_ = Delivery::Make(registry.outbox(), id_, registry.config().instance,
+                               [this](const std::string& line) { toPage(line); });
   }
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "web/delivery.h"
 #include "web/folder_files.h"
 #include "web/interview.h"
 #include "web/log.h"
@@ -23,6 +24,9 @@ Registry::Registry(boost::asio::io_context& io, ServerConfig config)
       wrongCodes_(kWrongCodes, kWrongCodesAMinute),
       testClock_(io),
       folderWatch_(io) {
+  if (!config_.deliverStore.empty()) {
+    outbox_ = std::make_shared<Outbox>(io_, config_.deliverStore, config_.sessionsDir / "outbox");
+  }
   if (!config_.testClock.empty()) {
     const auto text = ReadRegular(config_.testClock);
     clockShift_ = text ? ParseClockShift(*text).value_or(0) : 0;
@@ -170,9 +174,11 @@ void Registry::stop(bool keepSessions) {
   const auto all = sessions_;
   for (const auto& [id, session] : all) session->end(keepSessions);
   sessions_.clear();
+  if (outbox_) outbox_->stop();
 }
 
 void Registry::takeUpKept() {
+  if (outbox_) outbox_->takeUp();
   struct Found {
     fs::path folder;
     KeptSession kept;

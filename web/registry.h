@@ -20,6 +20,7 @@
 namespace holventa::web {
 
 class Interview;
+class Outbox;
 
 class Registry {
  public:
@@ -41,6 +42,8 @@ class Registry {
   boost::asio::io_context& io() { return io_; }
   // What tells the sessions when their folders may hold new downloads.
   FolderWatch& folderWatch() { return folderWatch_; }
+  // With --deliver: the orders not yet in the laboratory's store (web/delivery.h); else null.
+  const std::shared_ptr<Outbox>& outbox() const { return outbox_; }
 
   std::shared_ptr<Interview> byId(const std::string& id) const;
   // The session whose token a page holds, if it stands.
@@ -62,11 +65,13 @@ class Registry {
   // The sessions a holweb before this one left in the sessions' folder: the interviews that
   // were running, within the idle time, are resumed from their journals; those that had ended
   // are offered again for the rest of the time to keep them; every other folder is removed.
+  // The orders it left in the outbox are tried again, first.
   void takeUpKept();
   // With the tests' clock (--test-clock=FILE), its file is read again and again: each change
   // moves the wall clock and every session counts its time again.
   void watchTestClock();
   // Ends every session; with `keepSessions` their folders stay for a holweb started again.
+  // The orders not yet delivered stay in the outbox, whichever.
   void stop(bool keepSessions);
   bool stopped() const { return stopped_; }
 
@@ -79,6 +84,7 @@ class Registry {
   std::int64_t clockShift_ = 0;
   FolderWatch folderWatch_;
   std::map<std::string, std::shared_ptr<Interview>> sessions_;
+  std::shared_ptr<Outbox> outbox_;
   bool stopped_ = false;
   bool full_ = false;  // the places were all taken when last asked (logged once)
   std::chrono::steady_clock::time_point lastTooMany_{};

@@ -3,9 +3,11 @@
 
 Over the page's WebSocket by hand (no browser): a whole interview typed to its data file, what
 the page is offered (every field with its question and the answer given), a yes stored once with
-the printed pages and the consent (read back with hollab), a no that stores nothing; then two
-holweb instances delivering into one private PostgreSQL server at once, and a store that cannot
-be reached, said and tried again until it can.
+the printed pages and the consent (read back with hollab), a no that stores nothing; an order
+the store cannot take yet, kept in holweb's outbox past its session's end and holweb's restarts
+until it is stored, once; then two holweb instances delivering into one private PostgreSQL
+server at once, a store that cannot be reached, said and tried again until it can, and a
+delivery begun when holweb stops, let finish.
 """
 
 import glob
@@ -14,6 +16,7 @@ import os
 import pwd
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -56,6 +59,19 @@ def to_the_offer(web):
 def offered(sock):
     line = re.search(r"\noffer (\[.*\])\n", sock.text).group(1)
     return json.loads(line)
+
+
+def outbox(web):
+    """The orders in holweb's outbox, by name, and the outbox's mode (None when there is none)."""
+    folder = os.path.join(web.folder, "outbox")
+    if not os.path.isdir(folder):
+        return [], None
+    return sorted(os.listdir(folder)), os.stat(folder).st_mode & 0o777
+
+
+def delivered_as(log):
+    """The references the log says orders were delivered as."""
+    return re.findall(r"its order was delivered to the laboratory's store as (\d+)\n", log)
 
 
 def stored(store):
@@ -123,9 +139,9 @@ class Consent(unittest.TestCase):
         self.assertEqual(stored(self.store), [reference])
         self.assertIn("\noffer [", again.text)
         # The operator's log says the reference, never a field.
-        wait_until("the delivery logged", lambda: "its order was delivered to the laboratory's "
-                   "store as " + reference in self.web.log())
+        wait_until("the delivery in the log", lambda: delivered_as(self.web.log()))
         log = self.web.log()
+        self.assertEqual(delivered_as(log), [reference])
         self.assertNotIn(by["fullName"]["value"], log)
         self.assertNotIn(by["city"]["value"], log)
         again.close()
@@ -155,6 +171,134 @@ class Consent(unittest.TestCase):
             Holweb("--deliver=" + bad)
         self.assertIn("holweb: --deliver: %s: not a store (not an SQLite database)" % bad,
                       str(refused.exception))
+
+
+class KeptUntilStored(unittest.TestCase):
+    """A yes the store cannot take yet (its file made unreadable to holweb): the order waits in
+    holweb's outbox past its session's end and holweb's restarts, and is stored once the store
+    can take it, once."""
+
+    def setUp(self):
+        self.tmp = private_folder()
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+        self.store = os.path.join(self.tmp, "lab.store")
+        self.options = ["--key-rate=1000", "--keep=0", "--deliver=" + self.store]
+        self.web = Holweb(*self.options, tmp=self.tmp)
+
+    def tearDown(self):
+        self.web.stop(keep=True)
+
+    def reachable(self, yes):
+        # holweb's user (nobody, as root) may not open a file of mode 0000 of its own.
+        os.chmod(self.store, 0o600 if yes else 0)
+
+    def again(self, how, meanwhile=None):
+        """holweb ended ("kill" or "stop") and started again on its folder, `meanwhile` run
+        between the two: what the one before said."""
+        if how == "kill":
+            self.web.process.kill()
+        else:
+            self.web.process.send_signal(signal.SIGTERM)
+        self.web.process.wait(TIMEOUT)
+        self.web.stop(keep=True)
+        if meanwhile:
+            meanwhile()
+        said = self.web.rest
+        self.web = Holweb(*self.options, tmp=self.tmp)
+        return said
+
+    def said_yes_while_unreachable(self):
+        sock, _ = to_the_offer(self.web)
+        self.reachable(False)
+        sock.send("deliver yes")
+        sock.wait_for("\nundelivered 5\n")
+        wait_until("the try in the log", lambda: re.search(
+            r"its order could not be delivered \(try 1, \d+ seconds after the yes\): "
+            r"\S*lab.store: Permission denied\n", self.web.log()))
+        # The order is a file of holweb's own outbox, the user's alone, from the yes on.
+        orders, mode = outbox(self.web)
+        self.assertEqual(mode, 0o700)
+        self.assertEqual(len(orders), 1, orders)
+        self.assertTrue(orders[0].endswith(".order"), orders)
+        order = os.path.join(self.web.folder, "outbox", orders[0])
+        self.assertEqual(os.stat(order).st_mode & 0o777, 0o600)
+        self.assertEqual(stored(self.store), [])
+        return sock, order
+
+    def test_an_order_outlives_its_session_and_is_stored_once(self):
+        sock, order = self.said_yes_while_unreachable()
+        with open(order, "rb") as f:
+            kept = f.read()
+        # The interview ends (CONTROL + BREAK), and with --keep=0 its session and folder go at
+        # once.
+        sock.send("k break")
+        sock.wait_for("\ngone\n")
+        wait_until("the session's folder gone", lambda: self.web.sessions() == [])
+        # Its order is tried again after that, and fails again.
+        wait_until("a try after the session's end", lambda: "could not be delivered (try" in
+                   self.web.log().split(": removed\n", 1)[-1])
+        self.assertEqual(stored(self.store), [])
+        self.reachable(True)
+        wait_until("the order stored", lambda: delivered_as(self.web.log()))
+        [reference] = delivered_as(self.web.log())
+        self.assertEqual(stored(self.store), [reference])
+        wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
+        # A holweb stopped after the store took the order but before the order left the outbox
+        # (its file put back as it was): the next one stores nothing again and says the same
+        # reference.
+        said = self.again("stop")
+        self.assertEqual(outbox(self.web), ([], 0o700))
+        self.assertNotIn("not yet delivered", said + self.web.log())
+
+        def put_back():
+            folder = os.path.join(self.web.folder, "outbox")
+            os.mkdir(folder, 0o700)
+            with open(order, "wb") as f:
+                f.write(kept)
+            os.chmod(order, 0o600)
+            if os.geteuid() == 0:
+                os.chown(folder, 65534, 65534)
+                os.chown(order, 65534, 65534)
+        self.again("stop", meanwhile=put_back)
+        self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
+        wait_until("the order taken up", lambda: delivered_as(self.web.log()))
+        self.assertEqual(delivered_as(self.web.log()), [reference])
+        self.assertEqual(stored(self.store), [reference])
+        wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
+        sock.close()
+
+    def test_a_holweb_killed_and_started_again_takes_up_the_order(self):
+        sock, _ = self.said_yes_while_unreachable()
+        token = token_of(sock)
+        sock.close()
+
+        def meanwhile():
+            # Killed: nothing of holweb's end ran; the order is on the disk since the yes.
+            self.assertEqual(len(outbox(self.web)[0]), 1)
+            self.assertEqual(stored(self.store), [])
+            self.reachable(True)
+        self.again("kill", meanwhile)
+        self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
+        # Its page comes back to the interview, which went on, and is told the reference, however
+        # the store's answer and the page cross.
+        again = session(self.web, token)
+        again.wait_for("\ndelivered ")
+        reference = re.search(r"\ndelivered (\d+)\n", again.text).group(1)
+        wait_until("the delivery in the log", lambda: delivered_as(self.web.log()))
+        self.assertEqual(delivered_as(self.web.log()), [reference])
+        self.assertEqual(stored(self.store), [reference])
+        wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
+        again.close()
+
+    def test_a_stop_before_the_store_comes_back_leaves_the_order_for_the_next_holweb(self):
+        sock, _ = self.said_yes_while_unreachable()
+        sock.close()
+        said = self.again("stop", meanwhile=lambda: self.reachable(True))
+        self.assertIn("holweb: 1 order not yet delivered stays in the outbox for the holweb "
+                      "started next\n", said)
+        self.assertEqual(delivered_as(said), [])
+        wait_until("the order taken up", lambda: delivered_as(self.web.log()))
+        self.assertEqual(stored(self.store), delivered_as(self.web.log()))
 
 
 class InTheBrowser(unittest.TestCase):
@@ -251,9 +395,38 @@ class PrivatePostgres:
     def stop(self):
         self.run("pg_ctl", "-D", self.dir + "/data", "-m", "fast", "-w", "stop")
 
+    def become(self):
+        if self.user:
+            os.setgroups([])
+            os.setgid(self.user.pw_gid)
+            os.setuid(self.user.pw_uid)
+
+    def psql(self, *args, database="postgres"):
+        return [os.path.join(self.bin, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
+                self.dir, "-U", "lab_super", "-d", database, *args]
+
     def sql(self, statement):
         self.run("psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", self.dir, "-U", "lab_super",
                  "-d", "postgres", "-c", statement)
+
+    def value(self, query, database="holventa_lab"):
+        """The one value a query gives."""
+        out = subprocess.run(self.psql("-At", "-c", query, database=database),
+                             preexec_fn=self.become, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, timeout=TIMEOUT)
+        if out.returncode != 0:
+            raise AssertionError("psql: %s" % out.stdout.decode())
+        return out.stdout.decode().strip()
+
+    def hold(self, statement, database="holventa_lab"):
+        """A transaction that has run `statement` and stays open until its session's stdin is
+        closed (and COMMIT sent): a psql of its own."""
+        held = subprocess.Popen(self.psql(database=database), preexec_fn=self.become,
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        held.stdin.write(("BEGIN;\n%s;\n" % statement).encode())
+        held.stdin.flush()
+        return held
 
     def remove(self):
         try:
@@ -305,13 +478,43 @@ class SeveralMachines(unittest.TestCase):
         self.pg.stop()
         sock.send("deliver yes")
         sock.wait_for("\nundelivered 5\n")
-        wait_until("the failed try logged", lambda: "its order could not be delivered (try 1): "
-                   "PostgreSQL store holventa_lab: cannot be reached" in web.log())
+        wait_until("the try in the log", lambda: re.search(
+            r"its order could not be delivered \(try 1, \d+ seconds after the yes\): "
+            r"PostgreSQL store holventa_lab: cannot be reached", web.log()))
         self.pg.start()
         sock.wait_for("\ndelivered ")
         reference = re.search(r"\ndelivered (\d+)\n", sock.text).group(1)
         self.assertEqual(stored(self.pg.uri), [reference])
         sock.close()
+
+    def test_a_delivery_begun_when_holweb_stops_is_let_finish(self):
+        web = Holweb("--key-rate=1000", "--deliver=" + self.pg.uri)
+        self.webs.append(web)
+        sock, _ = to_the_offer(web)
+        # Another session holds the table: holweb's insert waits for it, its try begun.
+        table = self.pg.hold("LOCK TABLE holventa_files IN ACCESS EXCLUSIVE MODE")
+        wait_until("the table locked", lambda: self.pg.value(
+            "SELECT count(*) FROM pg_locks WHERE relation = 'holventa_files'::regclass "
+            "AND mode = 'AccessExclusiveLock' AND granted") == "1")
+        sock.send("deliver yes")
+        sock.wait_for("\ndelivery sending\n")
+        wait_until("holweb's insert waiting", lambda: self.pg.value(
+            "SELECT count(*) FROM pg_locks WHERE NOT granted") != "0")
+        web.process.send_signal(signal.SIGTERM)
+        wait_until("holweb waiting for the store", lambda: "holweb: waiting for the laboratory's "
+                   "store to answer a delivery begun\n" in web.log())
+        self.assertIsNone(web.process.poll())
+        table.stdin.write(b"COMMIT;\n")
+        table.stdin.close()
+        table.wait(TIMEOUT)
+        web.process.wait(TIMEOUT)
+        web.stop(keep=True)
+        # The store took it before holweb ended, and the order left the outbox.
+        [reference] = delivered_as(web.rest)
+        self.assertEqual(stored(self.pg.uri), [reference])
+        self.assertEqual(outbox(web), ([], None))
+        self.assertNotIn("not yet delivered", web.rest)
+        shutil.rmtree(web.tmp, ignore_errors=True)
 
 
 if __name__ == "__main__":

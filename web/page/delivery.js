@@ -89,7 +89,8 @@
       } else if (kind === "undelivered" && panel) {
         yes.disabled = true;
         no.disabled = true;
-        status.textContent = "The laboratory could not be reached; trying again in " + rest +
+        status.textContent = "The laboratory could not be reached. Your order is kept and sent " +
+            "as soon as it can be, also after you close this page; trying again in " + rest +
             " seconds.";
       } else if (kind === "declined" && panel) {
         yes.disabled = false;
