@@ -90,16 +90,6 @@ std::string WriteDurable(const fs::path& folder, const std::string& name,
   return {};
 }
 
-// The outbox's folder: made when missing, and used only when it is a folder of this user's
-// alone (the sessions' folder it stands in is, so only holweb itself could have made it
-// otherwise).
-bool TakeFolder(const fs::path& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  struct stat st {};
-  return lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-         (st.st_mode & 077) == 0;
-}
-
 // A reader of an order's file, part by part; any fault makes it fail for good.
 class OrderReader {
  public:
@@ -353,14 +343,7 @@ int Outbox::WaitAfter(int tries) {
 }
 
 Outbox::Outbox(boost::asio::io_context& io, std::string store, fs::path folder)
-    : io_(io), store_(std::move(store)), folder_(std::move(folder)) {
-  usable_ = TakeFolder(folder_);
-  if (!usable_) {
-    Log("the outbox " + folder_.string() +
-        " cannot be used (it must be a folder of holweb's user alone, mode 0700): orders not "
-        "yet delivered are kept in memory only, and lost when holweb stops");
-  }
-}
+    : io_(io), store_(std::move(store)), folder_(std::move(folder)) {}
 
 Outbox::~Outbox() {
   stop();
@@ -379,7 +362,7 @@ void Outbox::startWorker() {
 
 void Outbox::takeUp() {
   startWorker();
-  if (!usable_ || stopped_) return;
+  if (stopped_) return;
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder_, ec)) {
@@ -429,7 +412,7 @@ void Outbox::consented(const std::string& session, Arrival arrival, std::weak_pt
   Order order{session, held.consented, std::move(arrival)};
   const std::string name = session + std::string(kOrderEnding);
   const std::string failed =
-      usable_ ? WriteDurable(folder_, name, FormatOrder(order)) : "no outbox";
+      WriteDurable(folder_, name, FormatOrder(order));
   if (failed.empty()) {
     held.file = name;
   } else {
@@ -525,7 +508,6 @@ void Outbox::stop() {
   if (lost > 0) {
     Log(std::to_string(lost) + (lost == 1 ? " order not yet delivered, which the outbox could not keep, is lost" : " orders not yet delivered, which the outbox could not keep, are lost"));
   }
-  if (usable_) rmdir(folder_.c_str());  // once empty
 }
 
 std::shared_ptr<Delivery> Delivery::Make(std::shared_ptr<Outbox> outbox, std::string session,

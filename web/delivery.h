@@ -6,8 +6,9 @@
 // the store, in one transaction, and the page told the reference to quote on the order letter
 // (`delivered REF`). A no (`deliver no`) keeps nothing beyond what holweb keeps anyway.
 //
-// From the moment of the yes the order is a file of holweb's outbox (`outbox` in the sessions'
-// folder, 0700; the file 0600, written whole by a rename), until the store holds it: a store
+// From the moment of the yes the order is a file of holweb's outbox (--outbox, by default
+// `outbox` in the sessions' folder; 0700, this holweb's alone; the file 0600, written whole by a
+// rename), until the store holds it: a store
 // that cannot be reached is said to the page and tried again, later and later, however long it
 // takes, after the session has ended and in the holweb started next on the same folder, which
 // takes up what is left there. The store knows a data file by its bytes, so nothing is stored
@@ -69,6 +70,7 @@ class StoreWorker;
 // the session that gave it, while that stands.
 class Outbox : public std::enable_shared_from_this<Outbox> {
  public:
+  // `folder` was taken as holweb started (TakeOwnFolder): made, its user's alone, locked.
   Outbox(boost::asio::io_context& io, std::string store, std::filesystem::path folder);
   ~Outbox();
 
@@ -113,7 +115,6 @@ class Outbox : public std::enable_shared_from_this<Outbox> {
   boost::asio::io_context& io_;
   std::string store_;
   std::filesystem::path folder_;
-  bool usable_ = false;  // the folder can be written
   bool stopped_ = false;
   std::map<std::string, Held> orders_;  // by session
   std::unique_ptr<StoreWorker> worker_;

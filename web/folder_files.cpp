@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "store/sha256.h"
@@ -102,6 +104,26 @@ bool JournalFree(const fs::path& journal, std::chrono::steady_clock::time_point 
   }
   close(fd);  // and the lock with it, before holquest takes it
   return unlocked;
+}
+
+int TakeOwnFolder(const fs::path& dir, std::string& why) {
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot be made: " + std::string(std::strerror(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0) {
+    why = "is not a folder of this user's alone (mode 0700)";
+    return -1;
+  }
+  const int lock = open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    why = "is used by another holweb";
+    if (lock >= 0) close(lock);
+    return -1;
+  }
+  return lock;
 }
 
 namespace {

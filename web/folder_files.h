@@ -19,6 +19,12 @@ std::optional<std::string> ReadRegular(const std::filesystem::path& p);
 bool WriteWhole(const std::filesystem::path& folder, const std::string& name,
                 const std::string& bytes);
 
+// Makes (or takes again) a folder of holweb's (the sessions' folder, the outbox): this user's
+// alone (0700, no symbolic link, so that nobody else can have made it in a shared folder), and
+// locked (its `.lock`) for as long as holweb runs, so that no second holweb uses it. The lock's
+// descriptor is kept open; -1 with `why` said when the folder cannot be used.
+int TakeOwnFolder(const std::filesystem::path& dir, std::string& why);
+
 // A PDF file written to its end (the program rewrites its pages each time a document is done).
 bool WholePdf(const std::string& bytes);
 

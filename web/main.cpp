@@ -25,6 +25,7 @@
 #include "build_settings.h"
 #include "devices/command_line.h"
 #include "web/delivery.h"
+#include "web/folder_files.h"
 #include "web/log.h"
 #include "web/options.h"
 #include "web/server.h"
@@ -43,30 +44,6 @@ fs::path DefaultSessionsFolder(unsigned port, uid_t uid) {
   const char* tmp = std::getenv("TMPDIR");
   return fs::path(tmp != nullptr && *tmp == '/' ? tmp : "/tmp") /
          ("holweb-" + std::to_string(uid) + "-" + std::to_string(port));
-}
-
-// Makes (or takes again) the sessions' folder: this user's alone (0700, no symbolic link, so
-// that nobody else can have made it in a shared folder), and locked for as long as holweb runs;
-// the server takes up the sessions left in it. The lock's descriptor is kept open; -1 with
-// `why` said when the folder cannot be used.
-int TakeSessionsFolder(const fs::path& dir, std::string& why) {
-  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-    why = "cannot be made: " + std::string(std::strerror(errno));
-    return -1;
-  }
-  struct stat st {};
-  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-      (st.st_mode & 077) != 0) {
-    why = "is not a folder of this user's alone (mode 0700)";
-    return -1;
-  }
-  const int lock = open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    why = "is used by another holweb";
-    if (lock >= 0) close(lock);
-    return -1;
-  }
-  return lock;
 }
 
 // Started as root, holweb runs as `user` from here on (its groups, then its group and user).
@@ -174,13 +151,20 @@ int main(int argc, char** argv) {
   config.sessionsDir = cmd.sessionsDir.empty()
                            ? DefaultSessionsFolder(at.port(), user ? user->pw_uid : geteuid())
                            : fs::path(cmd.sessionsDir);
+  // The outbox outlives the sessions' folder where --outbox puts it elsewhere (the service's
+  // state folder, which a stop and a reboot leave).
+  const bool delivering = !config.deliverStore.empty();
+  config.outboxDir = cmd.outboxDir.empty() ? config.sessionsDir / "outbox" : fs::path(cmd.outboxDir);
   if (user && geteuid() == 0) {
-    // Root makes the folder where the user could not (/run) and gives it to the user; one that
-    // stands already must be the user's.
-    if (mkdir(config.sessionsDir.c_str(), 0700) == 0 &&
-        chown(config.sessionsDir.c_str(), user->pw_uid, user->pw_gid) != 0) {
-      rmdir(config.sessionsDir.c_str());
-    }
+    // Root makes the folders where the user could not (/run) and gives them to the user; one
+    // that stands already must be the user's.
+    const auto give = [&](const fs::path& dir) {
+      if (mkdir(dir.c_str(), 0700) == 0 && chown(dir.c_str(), user->pw_uid, user->pw_gid) != 0) {
+        rmdir(dir.c_str());
+      }
+    };
+    give(config.sessionsDir);
+    if (delivering) give(config.outboxDir);
     if (!BecomeUser(*user)) {
       std::fprintf(stderr, "holweb: cannot become the user %s\n", userName.c_str());
       return 1;
@@ -192,10 +176,20 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "holweb: --deliver: %s\n", why.c_str());
     return 1;
   }
-  const int lock = TakeSessionsFolder(config.sessionsDir, why);
+  const int lock = web::TakeOwnFolder(config.sessionsDir, why);
   if (lock < 0) {
     std::fprintf(stderr, "holweb: the sessions' folder %s %s\n",
                  Printable(config.sessionsDir.string()).c_str(), why.c_str());
+    return 1;
+  }
+  // The outbox is this holweb's alone too: a second one on it would try the same orders.
+  const int outboxLock = delivering ? web::TakeOwnFolder(config.outboxDir, why) : -1;
+  if (delivering && outboxLock < 0) {
+    std::fprintf(stderr, "holweb: the outbox %s %s\n",
+                 Printable(config.outboxDir.string()).c_str(), why.c_str());
+    fs::remove(config.sessionsDir / ".lock", ec);
+    close(lock);
+    if (cmd.sessionsDir.empty()) rmdir(config.sessionsDir.c_str());
     return 1;
   }
   auto server = std::make_unique<web::Server>(io, std::move(listening), config);
@@ -218,6 +212,12 @@ int main(int argc, char** argv) {
     }
   }
   server->stop();
+  if (outboxLock >= 0) {
+    // What is not delivered stays there for the holweb started next; an empty outbox goes.
+    fs::remove(config.outboxDir / ".lock", ec);
+    close(outboxLock);
+    rmdir(config.outboxDir.c_str());
+  }
   fs::remove(config.sessionsDir / ".lock", ec);
   close(lock);
   // The folder named after the port goes once nothing is left in it (an interview kept for a

@@ -23,7 +23,7 @@ const ProgramInfo kHolweb{
 enum Code : int {
   kListen = kFirstLongOption, kKeep, kUser, kSessions, kInterviews, kIdle, kLargestMessage,
   kKeyRate, kInstance, kServerName, kConnections, kPerAddress, kTrustedProxy, kKeepUnfinished,
-  kTestClock, kDeliver, kHelp, kVersion
+  kTestClock, kDeliver, kOutbox, kHelp, kVersion
 };
 
 constexpr option kOptions[] = {
@@ -43,6 +43,7 @@ constexpr option kOptions[] = {
     {"keep-unfinished", required_argument, nullptr, kKeepUnfinished},
     {"test-clock", required_argument, nullptr, kTestClock},
     {"deliver", required_argument, nullptr, kDeliver},
+    {"outbox", required_argument, nullptr, kOutbox},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -113,7 +114,7 @@ std::string HelpText() {
   out += "              [--interviews=N] [--largest-message=BYTES] [--key-rate=N]\n";
   out += "              [--sessions=DIR] [--user=NAME] [--instance=NAME]\n";
   out += "              [--server-name=NAME]... [--connections=N] [--per-address=N]\n";
-  out += "              [--trusted-proxy=ADDR]... [--deliver=STORE]\n";
+  out += "              [--trusted-proxy=ADDR]... [--deliver=STORE] [--outbox=DIR]\n";
   out += std::string(kHolweb.summary) + "\n\n";
   out += "  --listen=ADDR:PORT  the address and port to serve the page on\n";
   out += "                    (default: " + std::string(kDefaultListen) + ")\n";
@@ -152,6 +153,9 @@ std::string HelpText() {
   out += "  --deliver=STORE   offer each visitor to send the order to the laboratory's\n";
   out += "                    store (an SQLite file, or postgresql://...); nothing is\n";
   out += "                    sent without the visitor's yes (default: none)\n";
+  out += "  --outbox=DIR      the folder where orders the visitors said yes to wait until\n";
+  out += "                    the store holds them, this holweb's alone (default:\n";
+  out += "                    outbox in the sessions' folder)\n";
   out += "  --help            show this help and exit\n";
   out += "  --version         show the program's name and version and exit\n";
   out += "\nSee holweb(1).\n";
@@ -231,6 +235,10 @@ Options ParseOptions(int argc, char* const argv[]) {
       case kDeliver:
         if (*value == '\0') return wrong("--deliver: the store is needed (FILE or postgresql://...)");
         options.deliverStore = value;
+        break;
+      case kOutbox:
+        if (*value != '/') return wrong("--outbox: '" + std::string(value) + "' is not an absolute path");
+        options.outboxDir = value;
         break;
       case kHelp:
         options.out = HelpText();

@@ -64,6 +64,8 @@ struct Options {
   std::string testClock;
   // The laboratory's store that orders go to with the visitor's consent ("": none) (--deliver).
   std::string deliverStore;
+  // Where consented orders wait for the store ("": `outbox` in the sessions' folder) (--outbox).
+  std::string outboxDir;
 };
 
 Options ParseOptions(int argc, char* const argv[]);

@@ -36,7 +36,8 @@ std::string Shown(const Options& o) {
       << "\nuser " << o.runAsUser << "\ninstance " << o.instance << "\nserver names"
       << Joined(o.serverNames) << "\nconnections " << o.mostConnections << "\nper address "
       << o.newPerAddress << "\ntrusted proxies" << Joined(o.trustedProxies) << "\nkeep unfinished "
-      << o.keepUnfinishedSeconds << "\ntest clock " << o.testClock << "\n";
+      << o.keepUnfinishedSeconds << "\ntest clock " << o.testClock << "\ndeliver " << o.deliverStore
+      << "\noutbox " << o.outboxDir << "\n";
   return out.str();
 }
 
@@ -135,6 +136,12 @@ TEST(HolwebCommandLine, EachOptionIsTakenAndTheRestKeepTheirDefaults) {
       {{"--deliver=/srv/lab/lab.store"}, [](Options& o) { o.deliverStore = "/srv/lab/lab.store"; }},
       {{"--deliver", "postgresql://holventa_lab@db/holventa_lab"},
        [](Options& o) { o.deliverStore = "postgresql://holventa_lab@db/holventa_lab"; }},
+      {{"--outbox=/var/lib/holweb-8081/outbox", "--deliver=/s.store"},
+       [](Options& o) {
+         o.outboxDir = "/var/lib/holweb-8081/outbox";
+         o.deliverStore = "/s.store";
+       }},
+      {{"--out", "/o"}, [](Options& o) { o.outboxDir = "/o"; }},
       // A unique prefix of an option is the option.
       {{"--conn=5", "--per=3", "--trusted=::1", "--serv=a", "--ses=/s"},
        [](Options& o) {
@@ -207,6 +214,8 @@ TEST(HolwebCommandLine, AWrongCommandLineSaysWhatIsWrongAndExitsWith2) {
        "holweb: --per-address: ' 5' is not a number of interviews from 0 to 100000"},
       // The names and the folder.
       {{"--sessions=run/holweb"}, "holweb: --sessions: 'run/holweb' is not an absolute path"},
+      {{"--outbox=outbox"}, "holweb: --outbox: 'outbox' is not an absolute path"},
+      {{"--outbox="}, "holweb: --outbox: '' is not an absolute path"},
       {{"--user="}, "holweb: --user: the name of a user is needed"},
       {{"--instance="}, "holweb: --instance: '' is not 1 to 16 lowercase letters and digits"},
       {{"--instance=0123456789abcdefg"},
@@ -263,7 +272,7 @@ const std::string kHelp = R"(Usage: holweb [--listen=ADDR:PORT] [--keep=SECONDS]
               [--interviews=N] [--largest-message=BYTES] [--key-rate=N]
               [--sessions=DIR] [--user=NAME] [--instance=NAME]
               [--server-name=NAME]... [--connections=N] [--per-address=N]
-              [--trusted-proxy=ADDR]... [--deliver=STORE]
+              [--trusted-proxy=ADDR]... [--deliver=STORE] [--outbox=DIR]
 Serves the HOLVENTA questionnaire to web browsers: each visitor answers an
 interview of their own, run by holquest, and takes the printed pages and the
 data file.
@@ -300,6 +309,9 @@ data file.
   --deliver=STORE   offer each visitor to send the order to the laboratory's
                     store (an SQLite file, or postgresql://...); nothing is
                     sent without the visitor's yes (default: none)
+  --outbox=DIR      the folder where orders the visitors said yes to wait until
+                    the store holds them, this holweb's alone (default:
+                    outbox in the sessions' folder)
   --help            show this help and exit
   --version         show the program's name and version and exit
 

@@ -25,7 +25,7 @@ Registry::Registry(boost::asio::io_context& io, ServerConfig config)
       testClock_(io),
       folderWatch_(io) {
   if (!config_.deliverStore.empty()) {
-    outbox_ = std::make_shared<Outbox>(io_, config_.deliverStore, config_.sessionsDir / "outbox");
+    outbox_ = std::make_shared<Outbox>(io_, config_.deliverStore, config_.outboxDir);
   }
   if (!config_.testClock.empty()) {
     const auto text = ReadRegular(config_.testClock);

@@ -36,6 +36,9 @@ struct ServerConfig {
   // With --deliver: the laboratory's store that orders go to, with the visitor's consent ("":
   // none are delivered).
   std::string deliverStore;
+  // Where consented orders wait until the store holds them (--outbox; by default `outbox` in
+  // the sessions' folder): a folder of holweb's user alone, taken and locked as it starts.
+  std::filesystem::path outboxDir;
 };
 
 // Each holquest's resource limits, set in the child before it runs the program.

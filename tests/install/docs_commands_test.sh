@@ -160,6 +160,10 @@ while IFS= read -r line; do
         fail "$command: no holweb@.service in web/, or an instance that is no port"
       echo "passed over: $command (starts services on this machine; the proxy test checks the"
       echo "  unit and runs its command line)" ;;
+    "sudo systemctl edit holweb@"*)
+      [ -f "$source/web/holweb@.service" ] && [[ $command =~ ^sudo\ systemctl\ edit\ holweb@[0-9]+$ ]] ||
+        fail "$command: no holweb@.service in web/, or an instance that is no port"
+      echo "passed over: $command (edits a service of this machine)" ;;
     "holweb --help" | "holweb --version")
       run_program "$command" ;;
     holweb | "holweb "*)

@@ -61,12 +61,13 @@ def offered(sock):
     return json.loads(line)
 
 
-def outbox(web):
-    """The orders in holweb's outbox, by name, and the outbox's mode (None when there is none)."""
-    folder = os.path.join(web.folder, "outbox")
+def outbox(web, folder=None):
+    """The orders in holweb's outbox (`folder`, by default the one in its sessions' folder), by
+    name, and the outbox's mode (None when there is none); its lock is no order."""
+    folder = folder or os.path.join(web.folder, "outbox")
     if not os.path.isdir(folder):
         return [], None
-    return sorted(os.listdir(folder)), os.stat(folder).st_mode & 0o777
+    return sorted(n for n in os.listdir(folder) if n != ".lock"), os.stat(folder).st_mode & 0o777
 
 
 def delivered_as(log):
@@ -207,7 +208,7 @@ class KeptUntilStored(unittest.TestCase):
         self.web = Holweb(*self.options, tmp=self.tmp)
         return said
 
-    def said_yes_while_unreachable(self):
+    def said_yes_while_unreachable(self, box=None):
         sock, _ = to_the_offer(self.web)
         self.reachable(False)
         sock.send("deliver yes")
@@ -216,11 +217,11 @@ class KeptUntilStored(unittest.TestCase):
             r"its order could not be delivered \(try 1, \d+ seconds after the yes\): "
             r"\S*lab.store: Permission denied\n", self.web.log()))
         # The order is a file of holweb's own outbox, the user's alone, from the yes on.
-        orders, mode = outbox(self.web)
+        orders, mode = outbox(self.web, box)
         self.assertEqual(mode, 0o700)
         self.assertEqual(len(orders), 1, orders)
         self.assertTrue(orders[0].endswith(".order"), orders)
-        order = os.path.join(self.web.folder, "outbox", orders[0])
+        order = os.path.join(box or os.path.join(self.web.folder, "outbox"), orders[0])
         self.assertEqual(os.stat(order).st_mode & 0o777, 0o600)
         self.assertEqual(stored(self.store), [])
         return sock, order
@@ -266,6 +267,37 @@ class KeptUntilStored(unittest.TestCase):
         self.assertEqual(stored(self.store), [reference])
         wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
         sock.close()
+
+    def test_an_outbox_of_its_own_outlives_the_sessions_folder(self):
+        """--outbox outside the sessions' folder (the service's state folder): holweb stopped and
+        its whole sessions' folder removed, as systemd removes its runtime folder at a stop and
+        at a reboot, and a holweb on a new sessions' folder and the same outbox stores the order,
+        once."""
+        box = os.path.join(self.tmp, "outbox-8081")
+        self.options.append("--outbox=" + box)
+        self.web.stop(keep=True)
+        before, after = private_folder(), private_folder()
+        self.addCleanup(shutil.rmtree, before, True)
+        self.addCleanup(shutil.rmtree, after, True)
+        self.web = Holweb(*self.options, tmp=before)
+        sock, _ = self.said_yes_while_unreachable(box)
+        sock.close()
+        self.web.stop(keep=True)
+        self.assertIn("holweb: 1 order not yet delivered stays in the outbox for the holweb "
+                      "started next\n", self.web.rest)
+        shutil.rmtree(self.web.folder)
+        self.reachable(True)
+        self.web = Holweb(*self.options, tmp=after)
+        self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
+        wait_until("the order stored", lambda: delivered_as(self.web.log()))
+        [reference] = delivered_as(self.web.log())
+        self.assertEqual(stored(self.store), [reference])
+        wait_until("the outbox emptied", lambda: outbox(self.web, box)[0] == [])
+        # Its outbox is this holweb's alone: a second holweb on it is refused.
+        with self.assertRaises(AssertionError) as refused:
+            Holweb(*self.options, tmp=before)
+        self.assertIn("holweb: the outbox %s is used by another holweb" % box,
+                      str(refused.exception))
 
     def test_a_holweb_killed_and_started_again_takes_up_the_order(self):
         sock, _ = self.said_yes_while_unreachable()

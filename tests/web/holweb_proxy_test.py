@@ -392,10 +392,18 @@ class TheService(unittest.TestCase):
 
     def test_its_command_line_serves_as_the_instance_named(self):
         [port] = free_ports(1)
+        # The instance's state folder, as systemd makes it (StateDirectory, 0700, the user's).
+        state = os.path.join(self.tmp, "state")
+        os.makedirs(os.path.join(state, "holweb-%d" % port), 0o700)
+        if os.geteuid() == 0:
+            os.chown(os.path.join(state, "holweb-%d" % port), 65534, 65534)
         words = shlex.split(self.exec_start.replace("%i", str(port)).replace("%t", self.tmp)
-                            .replace("$HOLWEB_OPTIONS", ""))
-        # What systemd gives it: the runtime folder (%t) and a user of its own (DynamicUser),
-        # which as root here is nobody (the holweb of the tests is started so).
+                            .replace("%S", state).replace("$HOLWEB_OPTIONS", "--deliver=" +
+                                                          os.path.join(state, "holweb-%d" % port,
+                                                                       "lab.store")))
+        # What systemd gives it: the runtime folder (%t), the state folder (%S) and a user of its
+        # own (DynamicUser), which as root here is nobody (the holweb of the tests is started
+        # so).
         web = Holweb(*words[1:], tmp=self.tmp, listen="127.0.0.1:0")
         self.addCleanup(web.stop)
         self.assertEqual(web.url, "http://127.0.0.1:%d/" % port)
@@ -403,6 +411,9 @@ class TheService(unittest.TestCase):
         sock.wait_for("\nw\n")
         self.assertTrue(sock.text.startswith("session %d." % port), sock.text[:80])
         self.assertEqual(len(os.listdir(os.path.join(self.tmp, "holweb-%d" % port))), 2)  # .lock
+        # The outbox is in the instance's own state folder, which a stop leaves.
+        outbox = os.path.join(state, "holweb-%d" % port, "outbox")
+        self.assertEqual((os.listdir(outbox), os.stat(outbox).st_mode & 0o777), ([".lock"], 0o700))
         sock.close()
 
 
