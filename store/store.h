@@ -75,4 +75,8 @@ class Store {
 
 const char* OriginName(Origin o);
 
+// Now, UTC, as "2024-05-01T12:00:00Z": when the store received a file, and when a visitor
+// consented to send one.
+std::string NowUtc();
+
 }  // namespace holventa

@@ -29,9 +29,6 @@ std::string SafeText(std::string_view text);
 // How the store knows a data file it holds: the SHA-256 of its bytes.
 std::string DigestOf(std::string_view data);
 
-// Now, UTC, as "2024-05-01T12:00:00Z".
-std::string NowUtc();
-
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, int patience);
 std::unique_ptr<Store> OpenPostgresStore(const std::string& uri, int patience);
 

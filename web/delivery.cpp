@@ -39,15 +39,6 @@ constexpr size_t kLargestPart = 256u << 20;
 // (one try at a time) or holweb's stop.
 constexpr int kStorePatience = 30;
 
-std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
-
 // How long ago, in the unit that says it best.
 std::string Ago(std::int64_t seconds) {
   seconds = std::max<std::int64_t>(seconds, 0);
@@ -558,7 +549,7 @@ bool Delivery::fromPage(std::string_view line) {
   arrival.source = instance_.empty() ? "holweb" : "holweb " + instance_;
   arrival.data = dataFile_;
   arrival.pages = pages_;
-  arrival.consent = ConsentText(UtcNow(), instance_);
+  arrival.consent = ConsentText(NowUtc(), instance_);
   state_ = State::kSending;
   outbox_->consented(session_, std::move(arrival), weak_from_this());
   return true;
