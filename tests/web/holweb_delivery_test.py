@@ -175,7 +175,7 @@ class Consent(unittest.TestCase):
 
 
 class KeptUntilStored(unittest.TestCase):
-    """A yes the store cannot take yet (its file made unreadable to holweb): the order waits in
+    """A yes the store cannot take yet (its file moved aside, a folder in its place): the order waits in
     holweb's outbox past its session's end and holweb's restarts, and is stored once the store
     can take it, once."""
 
@@ -190,8 +190,21 @@ class KeptUntilStored(unittest.TestCase):
         self.web.stop(keep=True)
 
     def reachable(self, yes):
-        # holweb's user (nobody, as root) may not open a file of mode 0000 of its own.
-        os.chmod(self.store, 0o600 if yes else 0)
+        # The store's file moved aside and a folder in its place, which no database opens: a
+        # store holweb cannot reach, whoever runs the tests (a file's mode would not keep out a
+        # holweb of the same user), while the test still reads it where it stands aside.
+        aside = self.store + ".aside"
+        if yes:
+            os.rmdir(self.store)
+            os.rename(aside, self.store)
+        else:
+            os.rename(self.store, aside)
+            os.mkdir(self.store)
+
+    def stored(self):
+        """The IDs in the store, wherever its file stands now."""
+        aside = self.store + ".aside"
+        return stored(aside if os.path.exists(aside) else self.store)
 
     def again(self, how, meanwhile=None):
         """holweb ended ("kill" or "stop") and started again on its folder, `meanwhile` run
@@ -215,7 +228,7 @@ class KeptUntilStored(unittest.TestCase):
         sock.wait_for("\nundelivered 5\n")
         wait_until("the try in the log", lambda: re.search(
             r"its order could not be delivered \(try 1, \d+ seconds after the yes\): "
-            r"\S*lab.store: Permission denied\n", self.web.log()))
+            r"\S*lab\.store: Is a directory\n", self.web.log()))
         # The order is a file of holweb's own outbox, the user's alone, from the yes on.
         orders, mode = outbox(self.web, box)
         self.assertEqual(mode, 0o700)
@@ -223,7 +236,7 @@ class KeptUntilStored(unittest.TestCase):
         self.assertTrue(orders[0].endswith(".order"), orders)
         order = os.path.join(box or os.path.join(self.web.folder, "outbox"), orders[0])
         self.assertEqual(os.stat(order).st_mode & 0o777, 0o600)
-        self.assertEqual(stored(self.store), [])
+        self.assertEqual(self.stored(), [])
         return sock, order
 
     def test_an_order_outlives_its_session_and_is_stored_once(self):
@@ -238,11 +251,11 @@ class KeptUntilStored(unittest.TestCase):
         # Its order is tried again after that, and fails again.
         wait_until("a try after the session's end", lambda: "could not be delivered (try" in
                    self.web.log().split(": removed\n", 1)[-1])
-        self.assertEqual(stored(self.store), [])
+        self.assertEqual(self.stored(), [])
         self.reachable(True)
         wait_until("the order stored", lambda: delivered_as(self.web.log()))
         [reference] = delivered_as(self.web.log())
-        self.assertEqual(stored(self.store), [reference])
+        self.assertEqual(self.stored(), [reference])
         wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
         # A holweb stopped after the store took the order but before the order left the outbox
         # (its file put back as it was): the next one stores nothing again and says the same
@@ -264,7 +277,7 @@ class KeptUntilStored(unittest.TestCase):
         self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
         wait_until("the order taken up", lambda: delivered_as(self.web.log()))
         self.assertEqual(delivered_as(self.web.log()), [reference])
-        self.assertEqual(stored(self.store), [reference])
+        self.assertEqual(self.stored(), [reference])
         wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
         sock.close()
 
@@ -291,7 +304,7 @@ class KeptUntilStored(unittest.TestCase):
         self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
         wait_until("the order stored", lambda: delivered_as(self.web.log()))
         [reference] = delivered_as(self.web.log())
-        self.assertEqual(stored(self.store), [reference])
+        self.assertEqual(self.stored(), [reference])
         wait_until("the outbox emptied", lambda: outbox(self.web, box)[0] == [])
         # Its outbox is this holweb's alone: a second holweb on it is refused.
         with self.assertRaises(AssertionError) as refused:
@@ -307,7 +320,7 @@ class KeptUntilStored(unittest.TestCase):
         def meanwhile():
             # Killed: nothing of holweb's end ran; the order is on the disk since the yes.
             self.assertEqual(len(outbox(self.web)[0]), 1)
-            self.assertEqual(stored(self.store), [])
+            self.assertEqual(self.stored(), [])
             self.reachable(True)
         self.again("kill", meanwhile)
         self.assertIn("took up 1 order not yet delivered from the outbox", self.web.log())
@@ -318,7 +331,7 @@ class KeptUntilStored(unittest.TestCase):
         reference = re.search(r"\ndelivered (\d+)\n", again.text).group(1)
         wait_until("the delivery in the log", lambda: delivered_as(self.web.log()))
         self.assertEqual(delivered_as(self.web.log()), [reference])
-        self.assertEqual(stored(self.store), [reference])
+        self.assertEqual(self.stored(), [reference])
         wait_until("the outbox emptied", lambda: outbox(self.web)[0] == [])
         again.close()
 
@@ -330,7 +343,7 @@ class KeptUntilStored(unittest.TestCase):
                       "started next\n", said)
         self.assertEqual(delivered_as(said), [])
         wait_until("the order taken up", lambda: delivered_as(self.web.log()))
-        self.assertEqual(stored(self.store), delivered_as(self.web.log()))
+        self.assertEqual(self.stored(), delivered_as(self.web.log()))
 
 
 class InTheBrowser(unittest.TestCase):
