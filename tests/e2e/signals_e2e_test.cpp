@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +25,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The program holds `name` in the working folder open, and sleeps: it waits on it.
+// The program holds `name` in the working folder open, and sleeps in poll: it waits on it (after
+// the ENTER and before the next key, the printer's wait is the program's only poll; asleep in
+// anything else, a write to the terminal say, it has not come to the printer yet).
 bool WaitsOn(pid_t pid, const std::string& path) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   bool open = false;
@@ -40,7 +43,11 @@ bool WaitsOn(pid_t pid, const std::string& path) {
   std::string line;
   std::getline(stat, line);
   const size_t close = line.rfind(')');
-  return open && close != std::string::npos && line.substr(close + 2, 1) == "S";
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  syscall >> number;
+  const bool polls = number == SYS_poll || number == SYS_ppoll;
+  return open && polls && close != std::string::npos && line.substr(close + 2, 1) == "S";
 }
 
 class HolquestSignals : public ::testing::Test {

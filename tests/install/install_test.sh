@@ -68,7 +68,8 @@ check_holweb() {
   [ "$(id -u)" -ne 0 ] || { chmod 755 "$tmp"; as_user=(--user=nobody); }
   "$dir/bin/holweb" --listen=127.0.0.1:0 "${as_user[@]}" 2>"$log" &
   local pid=$! url=""
-  for _ in $(seq 100); do
+  # Waited for as long as a busy machine may take to start it (a minute at most).
+  for _ in $(seq 600); do
     url=$(sed -n 's|^holweb: open \(http://[^ ]*\) in a web browser$|\1|p' "$log")
     [ -n "$url" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -77,12 +78,19 @@ check_holweb() {
   if [ -z "$url" ]; then
     fail "the installed holweb does not start: $(cat "$log")"
   else
-    local get='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())'
+    local get='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=60).read().decode())'
     /usr/bin/python3 -c "$get" "$url" | grep -q '<script src="page.js"' ||
       fail "the installed holweb serves no page"
     /usr/bin/python3 -c "$get" "${url}page.js" >/dev/null || fail "the installed holweb serves no script"
   fi
   kill "$pid" 2>/dev/null
+  # It ends on SIGTERM; one that does not is said, and killed.
+  local ended=""
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || { ended=yes; break; }
+    sleep 0.1
+  done
+  [ -n "$ended" ] || { fail "the installed holweb did not end on SIGTERM: $(cat "$log")"; kill -9 "$pid"; }
   wait "$pid" 2>/dev/null || true
 }
 
