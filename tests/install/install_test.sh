@@ -68,8 +68,9 @@ check_holweb() {
   [ "$(id -u)" -ne 0 ] || { chmod 755 "$tmp"; as_user=(--user=nobody); }
   "$dir/bin/holweb" --listen=127.0.0.1:0 "${as_user[@]}" 2>"$log" &
   local pid=$! url=""
-  # Waited for as long as a busy machine may take to start it (a minute at most).
-  for _ in $(seq 600); do
+  # Waited for as long as a busy machine may take to start it (30 s at most: each step is bounded,
+  # so that a hang is said as the step's failure before the test's own time runs out).
+  for _ in $(seq 300); do
     url=$(sed -n 's|^holweb: open \(http://[^ ]*\) in a web browser$|\1|p' "$log")
     [ -n "$url" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -78,15 +79,15 @@ check_holweb() {
   if [ -z "$url" ]; then
     fail "the installed holweb does not start: $(cat "$log")"
   else
-    local get='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=60).read().decode())'
+    local get='import sys, urllib.request; sys.stdout.write(urllib.request.urlopen(sys.argv[1], timeout=20).read().decode())'
     /usr/bin/python3 -c "$get" "$url" | grep -q '<script src="page.js"' ||
-      fail "the installed holweb serves no page"
+      fail "the installed holweb serves no page (within 20 s): $(cat "$log")"
     /usr/bin/python3 -c "$get" "${url}page.js" >/dev/null || fail "the installed holweb serves no script"
   fi
   kill "$pid" 2>/dev/null
   # It ends on SIGTERM; one that does not is said, and killed.
   local ended=""
-  for _ in $(seq 600); do
+  for _ in $(seq 200); do
     kill -0 "$pid" 2>/dev/null || { ended=yes; break; }
     sleep 0.1
   done
