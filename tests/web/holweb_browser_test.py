@@ -188,6 +188,16 @@ class Holweb:
         return [os.path.join(self.folder, s) for s in os.listdir(self.folder)
                 if s.startswith("session.")]
 
+    def end(self, how):
+        """holweb ended as a service manager ends it ("stop": SIGTERM) or as a crash does
+        ("kill"), its folder kept for the holweb started next; what it said is in `rest`."""
+        if how == "kill":
+            self.process.kill()
+        else:
+            self.process.send_signal(signal.SIGTERM)
+        self.process.wait(TIMEOUT)
+        self.stop(keep=True)
+
     def stop(self, keep=False):
         if self.process.stderr.closed:  # stopped already (by the test, then by its clean-up)
             return

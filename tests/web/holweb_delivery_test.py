@@ -209,12 +209,7 @@ class KeptUntilStored(unittest.TestCase):
     def again(self, how, meanwhile=None):
         """holweb ended ("kill" or "stop") and started again on its folder, `meanwhile` run
         between the two: what the one before said."""
-        if how == "kill":
-            self.web.process.kill()
-        else:
-            self.web.process.send_signal(signal.SIGTERM)
-        self.web.process.wait(TIMEOUT)
-        self.web.stop(keep=True)
+        self.web.end(how)
         if meanwhile:
             meanwhile()
         said = self.web.rest

@@ -1032,12 +1032,7 @@ class Restart(unittest.TestCase):
     def again(self, how, *options, meanwhile=None):
         """holweb ended (`how`: "kill" or "stop") and started again on its folder; `meanwhile`
         runs between the two."""
-        if how == "kill":
-            self.web.process.kill()
-        else:
-            self.web.process.send_signal(signal.SIGTERM)
-        self.web.process.wait(TIMEOUT)
-        self.web.stop(keep=True)
+        self.web.end(how)
         self.said += self.web.rest
         if meanwhile:
             meanwhile()
